@@ -1,0 +1,161 @@
+#include "host/tunectl/item_view.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A host never trusts a descriptor's count blindly when it walks the labels.
+constexpr int32_t kMaxOptionLabels = 4096;
+
+std::string Hex(uint32_t v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
+    return buf;
+}
+
+int32_t SignExtend24(uint32_t v) {
+    v &= 0xFFFFFF;
+    return (v & 0x800000) ? static_cast<int32_t>(v | 0xFF000000u) : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+ItemView ReadItem(const NemloEntry& entry) {
+    ItemView item;
+    entry.info(&item.descriptor);
+    const ItemDescriptor& d = item.descriptor;
+    if (d.name != nullptr) item.name = std::string(d.name);
+    if (d.options != nullptr) {
+        std::vector<std::optional<std::string>> labels;
+        for (int32_t i = 0; i < std::min(d.count, kMaxOptionLabels); ++i)
+            labels.push_back(d.options[i] ? std::optional<std::string>(d.options[i]) : std::nullopt);
+        item.options = std::move(labels);
+    }
+    ItemStatus status{};
+    entry.get(&status);
+    item.status = status.status;
+    item.value = status.value;
+    return item;
+}
+
+std::vector<ItemView> ReadAllItems() {
+    std::vector<ItemView> items;
+    NemloEntry entry;
+    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) items.push_back(ReadItem(entry));
+    return items;
+}
+
+std::optional<NemloEntry> FindEntry(ItemId id) {
+    NemloEntry entry;
+    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
+        ItemDescriptor d{};
+        entry.info(&d);
+        if (d.id == id) return entry;
+    }
+    return std::nullopt;
+}
+
+std::string IdText(ItemId id) { return Hex(id, 8); }
+
+std::string StatusText(int32_t status) {
+    switch (status) {
+    case STATUS_FAILED: return "0 failed";
+    case STATUS_OK: return "1 ok";
+    case STATUS_UNSUPPORTED: return "2 unsupported";
+    case STATUS_OK | STATUS_DEFAULT: return "0x21 ok,default";
+    case STATUS_BUFFER_TOO_SMALL: return "0x40 buffer too small";
+    case STATUS_OUT_OF_RANGE: return "0x80 out of range";
+    case STATUS_NO_ANSWER: return "-1 no answer";
+    default: return Hex(static_cast<uint32_t>(status), 2);
+    }
+}
+
+std::string FlagsText(uint32_t flags) {
+    std::string s;
+    auto add = [&s](const char* t) { s += s.empty() ? t : std::string(" ") + t; };
+    if (flags & ITEM_FLAG_HIDDEN) add("H");
+    if (flags & ITEM_FLAG_READONLY) add("R");
+    if (flags & ITEM_FLAG_BIT27) add("B27");
+    if (flags & ITEM_FLAG_INTERNAL) add("I");
+    if (flags & ITEM_FLAG_BIT25) add("B25");
+    const uint32_t other = flags & ~(ITEM_FLAG_HIDDEN | ITEM_FLAG_READONLY | ITEM_FLAG_BIT27 | ITEM_FLAG_INTERNAL |
+                                     ITEM_FLAG_BIT25);
+    if (other) add(Hex(other, 8).c_str());
+    return s.empty() ? "-" : s;
+}
+
+std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index) {
+    if (d.step == 0 || d.count <= 0 || d.options != nullptr) return std::nullopt;
+    return int64_t{SignExtend24(d.minimum)} + int64_t{index} * d.step;
+}
+
+nlohmann::ordered_json ItemJson(const ItemView& item) {
+    const ItemDescriptor& d = item.descriptor;
+    nlohmann::ordered_json j;
+    j["id"] = IdText(d.id);
+    j["name"] = item.name ? nlohmann::ordered_json(*item.name) : nlohmann::ordered_json(nullptr);
+    j["flags"] = d.flags;
+    j["defaultValue"] = d.defaultValue;
+    j["minimum"] = d.minimum;
+    j["step"] = d.step;
+    j["count"] = d.count;
+    if (item.options) {
+        nlohmann::ordered_json labels = nlohmann::ordered_json::array();
+        for (const auto& l : *item.options) labels.push_back(l ? nlohmann::ordered_json(*l) : nlohmann::ordered_json(nullptr));
+        j["options"] = labels;
+    } else {
+        j["options"] = nullptr;
+    }
+    j["lowerLimit"] = d.lowerLimit;
+    j["upperLimit"] = d.upperLimit;
+    j["status"] = item.status;
+    j["value"] = item.value;
+    return j;
+}
+
+std::string ItemTable(const std::vector<ItemView>& items) {
+    const std::vector<std::string> header = {"#", "Id", "Name", "Value", "Status", "Physical", "Range", "Default", "Flags", "Options"};
+    std::vector<std::vector<std::string>> rows;
+    int n = 0;
+    for (const auto& item : items) {
+        const ItemDescriptor& d = item.descriptor;
+        std::string physical = "-";
+        if (auto p = PhysicalValue(d, item.value)) {
+            physical = std::to_string(*p);
+            if (d.minimum >> 24) physical += " (scale " + Hex(d.minimum >> 24, 2) + ")";
+        }
+        std::string range = "-";
+        if (d.lowerLimit != 0 || d.upperLimit != 0)
+            range = std::to_string(d.lowerLimit) + ".." + std::to_string(d.upperLimit);
+        else if (d.count > 0)
+            range = "0.." + std::to_string(d.count - 1);
+        std::string options = "-";
+        if (item.options) {
+            options.clear();
+            for (size_t i = 0; i < item.options->size(); ++i)
+                options += (i ? " | " : "") + std::to_string(i) + "=" + (*item.options)[i].value_or("(none)");
+        }
+        rows.push_back({std::to_string(n++), IdText(d.id), item.name.value_or("-"), std::to_string(item.value),
+                        StatusText(item.status), physical, range, std::to_string(d.defaultValue), FlagsText(d.flags),
+                        options});
+    }
+    std::vector<size_t> width(header.size());
+    for (size_t c = 0; c < header.size(); ++c) {
+        width[c] = header[c].size();
+        for (const auto& r : rows) width[c] = std::max(width[c], r[c].size());
+    }
+    std::string out;
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string l;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            l += cells[c];
+            if (c + 1 < cells.size()) l += std::string(width[c] - cells[c].size() + 2, ' ');
+        }
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        out += l + "\n";
+    };
+    line(header);
+    for (const auto& r : rows) line(r);
+    return out;
+}

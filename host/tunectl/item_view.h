@@ -1,0 +1,35 @@
+// What a host sees of one registered item: its descriptor (with the texts
+// copied out) and the answer of one GetItem.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/nemlo/nemlo_host.h"
+#include "nlohmann/json.hpp"
+
+struct ItemView {
+    ItemDescriptor descriptor{};
+    std::optional<std::string> name;
+    std::optional<std::vector<std::optional<std::string>>> options;
+    int32_t status = STATUS_NO_ANSWER;
+    int32_t value = 0;
+};
+
+// Describes and reads one registry entry.
+ItemView ReadItem(const NemloEntry& entry);
+// Every registered item, in registration order.
+std::vector<ItemView> ReadAllItems();
+// The entry whose descriptor carries this id.
+std::optional<NemloEntry> FindEntry(ItemId id);
+
+std::string IdText(ItemId id);              // "0x000600A0"
+std::string StatusText(int32_t status);     // "0x21 ok+default"
+std::string FlagsText(uint32_t flags);      // "H R B27"
+// The physical value an index stands for (range items only).
+std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index);
+
+nlohmann::ordered_json ItemJson(const ItemView& item);
+// An aligned table for people.
+std::string ItemTable(const std::vector<ItemView>& items);

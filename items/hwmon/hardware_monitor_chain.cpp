@@ -1,0 +1,5 @@
+// Group 0x06 (hardware monitor): the item table, in creation order. Its items arrive with
+// the group's classes.
+#include "plugin/chains.h"
+
+ItemChain HardwareMonitorChain() { return {}; }

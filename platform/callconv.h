@@ -1,0 +1,21 @@
+// Calling conventions and symbol visibility shared by the libraries, the
+// simulated driver and the host tools. On 32-bit x86 the exports and imports
+// use stdcall (callee removes the arguments) and the per-item entry points
+// cdecl; on x86-64 there is one convention and the attributes vanish.
+#pragma once
+
+#if defined(__i386__)
+#define KSTDCALL __attribute__((stdcall))
+#define KCDECL __attribute__((cdecl))
+#else
+#define KSTDCALL
+#define KCDECL
+#endif
+
+#if defined(_WIN32)
+#define KEXPORT __declspec(dllexport)
+#define KIMPORT __declspec(dllimport)
+#else
+#define KEXPORT __attribute__((visibility("default")))
+#define KIMPORT
+#endif

@@ -1,0 +1,21 @@
+// Per-item entry points. Each offered item is bound, in registration order,
+// to one of a fixed set of generated cdecl thunks; a thunk reads the item's
+// slot at call time.
+#pragma once
+#include <cstdint>
+
+#include "plugin/items.h"
+#include "plugin/registry.h"
+
+struct ItemEntryPoints {
+    ItemInfoProc info;
+    ItemGetProc get;
+    ItemSetProc set;
+};
+
+// Enough for every item this board offers.
+inline constexpr uint32_t kMaxRegisteredItems = 128;
+
+// Binds the next free thunk triple to the slot; false when all are taken.
+bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out);
+uint32_t BoundEntryPointCount();

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs what the build and the tests need on a Debian 12 machine, once.
+# Safe to run again: it installs only what is missing.
+set -eu
+
+packages="cmake ninja-build make g++ g++-multilib googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev \
+binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+wine wine32:i386 wine64"
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+  need_update=1
+fi
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  echo "bootstrap: installing$missing"
+  $sudo apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+elif [ "${need_update:-0}" = 1 ]; then
+  $sudo apt-get update -q
+fi

@@ -1,0 +1,144 @@
+#include "sim/board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/cost_model.h"
+
+namespace sim {
+
+std::vector<DeviceRegistration>& DeviceRegistry() {
+    static std::vector<DeviceRegistration> registry;
+    return registry;
+}
+
+Board& Board::Instance() {
+    static Board board;
+    return board;
+}
+
+Board::Board() : profile_(FindBoardProfile(kDefaultBoard)) { Build(); }
+
+bool Board::Select(const char* profileName) {
+    const BoardProfile* profile = FindBoardProfile(profileName);
+    if (profile == nullptr) return false;
+    profile_ = profile;
+    devices_.clear();
+    memory_.Clear();
+    ports_.Clear();
+    msrs_.Clear();
+    counters_.Reset();
+    faults_.Clear();
+    nowUs_ = 0;
+    sleepListeners_.clear();
+    trace_.clear();
+    cpuid_ = nullptr;
+    segmentListener_ = nullptr;
+    segments_.clear();
+    Build();
+    return true;
+}
+
+void Board::Build() {
+    auto registry = DeviceRegistry();
+    std::stable_sort(registry.begin(), registry.end(),
+                     [](const DeviceRegistration& a, const DeviceRegistration& b) { return a.order < b.order; });
+    for (const auto& r : registry) devices_.push_back(r.factory());
+    for (auto& d : devices_) d->Attach(*this);
+}
+
+void Board::Sleep(uint32_t milliseconds) {
+    counters_.Add(Counter::Sleep);
+    nowUs_ += uint64_t{milliseconds} * 1000;
+    for (auto& l : sleepListeners_) l(milliseconds);
+}
+
+uint32_t Board::TickCount() {
+    counters_.Add(Counter::TickQuery);
+    nowUs_ += cost::kTickQueryUs;
+    return static_cast<uint32_t>(nowUs_ / 1000);
+}
+
+void Board::Trace(const char* text) {
+    counters_.Add(Counter::TraceLine);
+    trace_.emplace_back(text ? text : "");
+    if (traceEcho_) std::fputs(trace_.back().c_str(), stderr);
+}
+
+void Board::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {
+    counters_.Add(Counter::Cpuid);
+    out[0] = out[1] = out[2] = out[3] = 0;
+    if (cpuid_) cpuid_(leaf, subleaf, out);
+}
+
+void Board::SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& record) {
+    counters_.Add(Counter::SegmentCallback);
+    segments_.push_back(record);
+    if (segmentListener_) segmentListener_(callbackValue, record);
+}
+
+// State file: "VELDSIM1", then per device: name length, name, data length, data (little-endian u32s).
+namespace {
+constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '1'};
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+bool GetU32(const std::vector<uint8_t>& in, size_t& pos, uint32_t& v) {
+    if (in.size() - pos < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{in[pos + i]} << (8 * i);
+    pos += 4;
+    return true;
+}
+}  // namespace
+
+bool Board::SaveState(const std::string& path) const {
+    std::vector<uint8_t> out(kStateMagic, kStateMagic + sizeof kStateMagic);
+    for (const auto& d : devices_) {
+        std::vector<uint8_t> data = d->SaveState();
+        if (data.empty()) continue;
+        const std::string name = d->Name();
+        PutU32(out, static_cast<uint32_t>(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        PutU32(out, static_cast<uint32_t>(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    // Write beside the target and rename over it: a crash leaves the old file whole.
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        if (!f) return false;
+        f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        f.flush();
+        if (!f) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
+}
+
+bool Board::LoadState(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (in.size() < sizeof kStateMagic || std::memcmp(in.data(), kStateMagic, sizeof kStateMagic) != 0) return false;
+    size_t pos = sizeof kStateMagic;
+    while (pos < in.size()) {
+        uint32_t nameLength = 0, dataLength = 0;
+        if (!GetU32(in, pos, nameLength) || in.size() - pos < nameLength) return false;
+        std::string name(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + nameLength));
+        pos += nameLength;
+        if (!GetU32(in, pos, dataLength) || in.size() - pos < dataLength) return false;
+        std::vector<uint8_t> data(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + dataLength));
+        pos += dataLength;
+        for (auto& d : devices_)
+            if (name == d->Name() && !d->LoadState(data)) return false;
+    }
+    return true;
+}
+
+}  // namespace sim

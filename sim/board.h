@@ -1,0 +1,94 @@
+// The simulated board as the libraries see it through the driver and the
+// OS services: memory, ports, MSRs, time, trace, counters, faults, devices.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/counters.h"
+#include "sim/device.h"
+#include "sim/faults.h"
+#include "sim/msr_file.h"
+#include "sim/phys_memory.h"
+#include "sim/port_bus.h"
+#include "sim/profiles.h"
+
+namespace sim {
+
+using CpuidHandler = std::function<void(uint32_t leaf, uint32_t subleaf, uint32_t out[4])>;
+using SleepListener = std::function<void(uint32_t milliseconds)>;
+using SegmentListener = std::function<void(uint32_t callbackValue, const KesmoSegmentRecord& record)>;
+
+class Board {
+public:
+    // The one board behind the driver; created with the default profile on first use.
+    static Board& Instance();
+
+    // Throws everything away and builds the named board afresh; false for an unknown name.
+    bool Select(const char* profileName);
+    void Reset() { Select(profile_->name); }
+    const BoardProfile& Profile() const { return *profile_; }
+
+    PhysMemory& Memory() { return memory_; }
+    PortBus& Ports() { return ports_; }
+    MsrFile& Msrs() { return msrs_; }
+    Counters& Count() { return counters_; }
+    FaultLayer& Faults() { return faults_; }
+
+    // Virtual time.
+    uint64_t NowUs() const { return nowUs_; }
+    void Advance(uint64_t us) { nowUs_ += us; }
+    void Sleep(uint32_t milliseconds);
+    uint32_t TickCount();
+    void AddSleepListener(SleepListener listener) { sleepListeners_.push_back(std::move(listener)); }
+
+    // Trace sink behind OutputDebugStringA.
+    void Trace(const char* text);
+    const std::vector<std::string>& TraceLines() const { return trace_; }
+    void ClearTrace() { trace_.clear(); }
+    void SetTraceEcho(bool on) { traceEcho_ = on; }
+
+    // Processor identification.
+    void SetCpuidHandler(CpuidHandler handler) { cpuid_ = std::move(handler); }
+    void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]);
+
+    // The updater's segment callbacks arrive here (SEG32_CALLBACK).
+    void SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& record);
+    void SetSegmentListener(SegmentListener listener) { segmentListener_ = std::move(listener); }
+    const std::vector<KesmoSegmentRecord>& SegmentRecords() const { return segments_; }
+
+    template <class T>
+    T* Find() {
+        for (auto& d : devices_)
+            if (auto* t = dynamic_cast<T*>(d.get())) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Device>>& Devices() const { return devices_; }
+
+    // Persistent state of the devices that have any, written atomically.
+    bool SaveState(const std::string& path) const;
+    bool LoadState(const std::string& path);
+
+private:
+    Board();
+    void Build();
+
+    const BoardProfile* profile_;
+    Counters counters_;
+    PhysMemory memory_{counters_};
+    PortBus ports_{counters_};
+    MsrFile msrs_;
+    FaultLayer faults_;
+    uint64_t nowUs_ = 0;
+    std::vector<SleepListener> sleepListeners_;
+    std::vector<std::string> trace_;
+    bool traceEcho_ = false;
+    CpuidHandler cpuid_;
+    SegmentListener segmentListener_;
+    std::vector<KesmoSegmentRecord> segments_;
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+}  // namespace sim

@@ -1,0 +1,86 @@
+/* Control API of the simulated board: pick a board, inject faults, read the
+   counters, the trace and the port log, save and load the board's state.
+   Exported by the simulated driver (libKESMO.so, KESMO.dll) beside the driver
+   operations; plain C with the default calling convention. */
+#pragma once
+#include <stdint.h>
+
+#include "platform/callconv.h"
+
+#if defined(KESMO_BUILDING_DRIVER)
+#define SIM_API KEXPORT
+#else
+#define SIM_API KIMPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Boards */
+SIM_API int SimSelectBoard(const char* name); /* fresh board of that profile; 0, or -1 for an unknown name */
+SIM_API void SimResetBoard(void);             /* fresh board of the current profile */
+SIM_API const char* SimBoardName(void);
+SIM_API uint32_t SimBoardCount(void);
+SIM_API const char* SimBoardNameAt(uint32_t index);        /* null past the end */
+SIM_API const char* SimBoardDescriptionAt(uint32_t index); /* null past the end */
+
+/* Counters (names as listed by SimCounterName) */
+SIM_API uint32_t SimCounterCount(void);
+SIM_API const char* SimCounterName(uint32_t counter);
+SIM_API uint64_t SimCounterValue(uint32_t counter);
+SIM_API int SimCounterByName(const char* name); /* -1 when unknown */
+SIM_API void SimResetCounters(void);
+
+/* Physical memory */
+SIM_API uint32_t SimOpenMappingCount(void);
+SIM_API uint32_t SimLiveAllocationCount(void);
+SIM_API void SimInjectMapFailure(uint64_t start, uint64_t length);
+SIM_API void SimClearMapFailures(void);
+SIM_API int SimReadPhys(uint64_t address, void* buffer, uint32_t length);        /* 0 ok, -1 unmapped */
+SIM_API int SimWritePhys(uint64_t address, const void* buffer, uint32_t length); /* 0 ok, -1 unmapped */
+
+/* MSRs, without counting */
+SIM_API uint64_t SimReadMsr(uint32_t index);
+SIM_API void SimWriteMsr(uint32_t index, uint64_t value);
+
+/* Virtual time */
+SIM_API uint64_t SimVirtualTimeUs(void);
+
+/* Trace lines given to OutputDebugStringA */
+SIM_API uint32_t SimTraceLineCount(void);
+SIM_API const char* SimTraceLine(uint32_t index); /* null past the end */
+SIM_API void SimClearTrace(void);
+SIM_API void SimSetTraceEcho(int on); /* also copy each line to stderr as it arrives */
+
+/* Port access log */
+typedef struct SimPortAccess {
+    uint64_t timeUs;
+    uint32_t value;
+    uint16_t port;
+    uint8_t size;
+    uint8_t write; /* 1 for a write */
+} SimPortAccess;
+SIM_API uint32_t SimPortLogCount(void);
+SIM_API int SimPortLogEntry(uint32_t index, SimPortAccess* out); /* 0 ok, -1 past the end */
+SIM_API void SimClearPortLog(void);
+
+/* Fault layer; kinds as listed by SimFaultName */
+SIM_API uint32_t SimFaultKindCount(void);
+SIM_API const char* SimFaultName(uint32_t kind);
+SIM_API void SimSeedFaults(uint32_t seed);
+SIM_API void SimArmFault(uint32_t kind, uint32_t skip, uint32_t count);
+SIM_API void SimArmRandomFault(uint32_t kind, uint32_t perMille);
+SIM_API void SimClearFaults(void);
+SIM_API uint64_t SimFaultsInjected(uint32_t kind);
+
+/* Segment callbacks received */
+SIM_API uint32_t SimSegmentCallbackCount(void);
+
+/* State of the devices that keep any (flash, variables); written atomically */
+SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
+SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
+
+#ifdef __cplusplus
+}
+#endif

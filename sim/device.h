@@ -1,0 +1,40 @@
+// A simulated device is one file: a class that attaches its ports, memory
+// regions and MSRs to the board, registered with SIM_DEVICE. Each board
+// reset builds every registered device anew, in order.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+class Board;
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual const char* Name() const = 0;
+    virtual void Attach(Board& board) = 0;
+    // Persistent state (flash contents, variables) for --state files; empty = none.
+    virtual std::vector<uint8_t> SaveState() const { return {}; }
+    virtual bool LoadState(const std::vector<uint8_t>&) { return true; }
+};
+
+using DeviceFactory = std::unique_ptr<Device> (*)();
+
+struct DeviceRegistration {
+    int order;  // lower attaches first
+    DeviceFactory factory;
+};
+
+std::vector<DeviceRegistration>& DeviceRegistry();
+
+struct DeviceRegistrar {
+    DeviceRegistrar(int order, DeviceFactory factory) { DeviceRegistry().push_back({order, factory}); }
+};
+
+}  // namespace sim
+
+#define SIM_DEVICE(Class, order)                                                                    \
+    static const ::sim::DeviceRegistrar kRegister##Class{                                          \
+        order, []() -> std::unique_ptr<::sim::Device> { return std::make_unique<Class>(); }}

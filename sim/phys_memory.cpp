@@ -1,0 +1,116 @@
+#include "sim/phys_memory.h"
+
+#include <cstring>
+
+namespace sim {
+
+void PhysMemory::Clear() {
+    regions_.clear();
+    failures_.clear();
+    open_.clear();
+    allocations_.clear();
+    poolBase_ = poolSize_ = 0;
+    nextHandle_ = 0x1000;
+}
+
+MemoryRegion& PhysMemory::AddRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t fill) {
+    regions_.push_back(MemoryRegion{name, base, std::vector<uint8_t>(size, fill)});
+    return regions_.back();
+}
+
+MemoryRegion* PhysMemory::FindRegion(const std::string& name) {
+    for (auto& r : regions_)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+uint8_t* PhysMemory::Resolve(uint64_t phys, uint64_t length) {
+    for (auto& r : regions_)
+        if (phys >= r.base && length <= r.bytes.size() && phys - r.base <= r.bytes.size() - length)
+            return r.bytes.data() + (phys - r.base);
+    return nullptr;
+}
+
+bool PhysMemory::Read(uint64_t phys, void* out, uint64_t length) {
+    uint8_t* p = Resolve(phys, length);
+    if (p == nullptr) return false;
+    std::memcpy(out, p, length);
+    return true;
+}
+
+bool PhysMemory::Write(uint64_t phys, const void* in, uint64_t length) {
+    uint8_t* p = Resolve(phys, length);
+    if (p == nullptr) return false;
+    std::memcpy(p, in, length);
+    return true;
+}
+
+bool PhysMemory::FailureCovers(uint64_t start, uint64_t end) const {
+    for (const auto& f : failures_)
+        if (start < f.end && f.start < end) return true;
+    return false;
+}
+
+uint8_t* PhysMemory::Map(uint64_t phys, uint32_t length, uintptr_t* handle) {
+    counters_.Add(Counter::Map);
+    uint8_t* linear = nullptr;
+    if (length != 0 && !FailureCovers(phys, phys + length)) linear = Resolve(phys, length);
+    if (linear == nullptr) {
+        counters_.Add(Counter::MapFailure);
+        if (handle) *handle = 0;
+        return nullptr;
+    }
+    const uintptr_t h = nextHandle_++;
+    open_[h] = OpenMapping{phys, length, linear};
+    if (handle) *handle = h;
+    return linear;
+}
+
+void PhysMemory::Unmap(uintptr_t handle, const uint8_t* linear) {
+    counters_.Add(Counter::Unmap);
+    auto it = open_.find(handle);
+    if (it == open_.end() || it->second.linear != linear) {
+        counters_.Add(Counter::UnmapUnknown);
+        return;
+    }
+    open_.erase(it);
+}
+
+void PhysMemory::SetAllocationPool(uint64_t base, uint64_t size) {
+    poolBase_ = base;
+    poolSize_ = size;
+    AddRegion("allocation pool", base, size);
+}
+
+uint64_t PhysMemory::Allocate(uint32_t size, uintptr_t* handle) {
+    counters_.Add(Counter::Allocate);
+    const uint64_t rounded = (uint64_t{size} + 0xFFF) & ~uint64_t{0xFFF};
+    // First fit between live blocks, 4 KiB aligned.
+    uint64_t candidate = poolBase_;
+    bool moved = true;
+    while (size != 0 && moved) {
+        moved = false;
+        for (const auto& [h, block] : allocations_)
+            if (candidate < block.end && block.start < candidate + rounded) {
+                candidate = block.end;
+                moved = true;
+            }
+    }
+    if (size == 0 || candidate + rounded > poolBase_ + poolSize_) {
+        counters_.Add(Counter::AllocateFailure);
+        if (handle) *handle = 0;
+        return 0;
+    }
+    const uintptr_t h = nextHandle_++;
+    allocations_[h] = Range{candidate, candidate + rounded};
+    if (uint8_t* p = Resolve(candidate, rounded)) std::memset(p, 0, rounded);
+    if (handle) *handle = h;
+    return candidate;
+}
+
+void PhysMemory::Free(uintptr_t handle) {
+    counters_.Add(Counter::Free);
+    if (allocations_.erase(handle) == 0) counters_.Add(Counter::FreeUnknown);
+}
+
+}  // namespace sim

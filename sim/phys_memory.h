@@ -1,0 +1,73 @@
+// Physical memory of the simulated board: named regions backed by host
+// storage, with accounting of every mapping and injectable mapping failures.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/counters.h"
+
+namespace sim {
+
+struct MemoryRegion {
+    std::string name;
+    uint64_t base;
+    std::vector<uint8_t> bytes;
+    uint64_t End() const { return base + bytes.size(); }
+};
+
+struct OpenMapping {
+    uint64_t phys;
+    uint32_t length;
+    uint8_t* linear;
+};
+
+class PhysMemory {
+public:
+    explicit PhysMemory(Counters& counters) : counters_(counters) {}
+    void Clear();
+
+    // Adds a region filled with `fill`; regions must not overlap.
+    MemoryRegion& AddRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t fill = 0);
+    MemoryRegion* FindRegion(const std::string& name);
+
+    // Host pointer to [phys, phys+length) when it lies inside one region, else null.
+    uint8_t* Resolve(uint64_t phys, uint64_t length);
+
+    // Backdoor access for devices and tests (not counted as mappings).
+    bool Read(uint64_t phys, void* out, uint64_t length);
+    bool Write(uint64_t phys, const void* in, uint64_t length);
+
+    // The driver's MapPhysToLin / UnmapPhysicalMemory.
+    uint8_t* Map(uint64_t phys, uint32_t length, uintptr_t* handle);
+    void Unmap(uintptr_t handle, const uint8_t* linear);
+
+    void InjectMapFailure(uint64_t start, uint64_t length) { failures_.push_back({start, start + length}); }
+    void ClearMapFailures() { failures_.clear(); }
+
+    size_t OpenMappingCount() const { return open_.size(); }
+    const std::map<uintptr_t, OpenMapping>& OpenMappings() const { return open_; }
+
+    // Contiguous blocks for AllocatePhysMemory, from the pool region.
+    void SetAllocationPool(uint64_t base, uint64_t size);
+    uint64_t Allocate(uint32_t size, uintptr_t* handle);
+    void Free(uintptr_t handle);
+    size_t LiveAllocationCount() const { return allocations_.size(); }
+
+private:
+    struct Range {
+        uint64_t start, end;
+    };
+    bool FailureCovers(uint64_t start, uint64_t end) const;
+
+    Counters& counters_;
+    std::vector<MemoryRegion> regions_;
+    std::vector<Range> failures_;
+    std::map<uintptr_t, OpenMapping> open_;
+    uintptr_t nextHandle_ = 0x1000;
+    uint64_t poolBase_ = 0, poolSize_ = 0;
+    std::map<uintptr_t, Range> allocations_;  // handle -> block
+};
+
+}  // namespace sim

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hw/kesmo.h"
+#include "platform/os.h"
+#include "sim/board.h"
+#include "sim/control.h"
+#include "sim/memory_map.h"
+
+namespace {
+
+uint64_t Counter(const char* name) {
+    const int c = SimCounterByName(name);
+    EXPECT_GE(c, 0) << name;
+    return SimCounterValue(static_cast<uint32_t>(c));
+}
+
+class SimCore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SimSelectBoard("k900b"), 0); }
+};
+
+TEST_F(SimCore, MappingsAreAccountedAndInjectedFailuresRefused) {
+    KesmoHandle h = 0;
+    uint8_t* p = MapPhysToLin(sim::kLegacyBiosBase + 0x10, 0x20, &h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(SimOpenMappingCount(), 1u);
+    p[0] = 0x5A;
+    uint8_t back = 0;
+    ASSERT_EQ(SimReadPhys(sim::kLegacyBiosBase + 0x10, &back, 1), 0);
+    EXPECT_EQ(back, 0x5A);
+    UnmapPhysicalMemory(h, p);
+    EXPECT_EQ(SimOpenMappingCount(), 0u);
+
+    SimInjectMapFailure(sim::kLegacyBiosBase + 0x1000, 1);
+    EXPECT_EQ(MapPhysToLin(sim::kLegacyBiosBase + 0xFF0, 0x20, &h), nullptr);  // overlaps the failing byte
+    EXPECT_EQ(MapPhysToLin(0x12345000, 0x10, &h), nullptr);                     // nothing decodes there
+    EXPECT_EQ(MapPhysToLin(sim::kLegacyBiosBase + sim::kLegacyBiosSize - 4, 8, &h), nullptr);  // runs off the end
+    EXPECT_EQ(Counter("map"), 4u);
+    EXPECT_EQ(Counter("map_failure"), 3u);
+    EXPECT_EQ(Counter("unmap"), 1u);
+    EXPECT_EQ(Counter("unmap_unknown"), 0u);
+    UnmapPhysicalMemory(h, p);  // already released
+    EXPECT_EQ(Counter("unmap_unknown"), 1u);
+}
+
+TEST_F(SimCore, AbsentPciDevicesReadAllOnes) {
+    KesmoHandle h = 0;
+    uint8_t* p = MapPhysToLin(sim::kPcieWindowBase + 31 * 0x8000 + 7 * 0x1000, 4, &h);
+    ASSERT_NE(p, nullptr);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    EXPECT_EQ(v, 0xFFFFFFFFu);
+    UnmapPhysicalMemory(h, p);
+}
+
+class LatchPort : public sim::PortDevice {
+public:
+    uint32_t In(uint16_t, unsigned) override { return latched; }
+    void Out(uint16_t, uint32_t value, unsigned, const KesmoRegisterImage* regs) override {
+        latched = value;
+        if (regs) lastImage = *regs;
+        sawImage = regs != nullptr;
+    }
+    uint32_t latched = 0;
+    bool sawImage = false;
+    KesmoRegisterImage lastImage{};
+};
+
+TEST_F(SimCore, PortsReachTheirDeviceAndEveryAccessIsLogged) {
+    LatchPort latch;
+    sim::Board::Instance().Ports().Attach(0x300, 0x303, &latch);
+    SetPortVal(0x301, 0x1A5, 1);
+    uint32_t v = 0;
+    GetPortVal(0x302, &v, 4);
+    EXPECT_EQ(v, 0xA5u);  // a byte write carries only the low byte
+    GetPortVal(0x400, &v, 1);
+    EXPECT_EQ(v, 0xFFu) << "an undecoded port floats high";
+    KesmoRegisterImage image{{1, 2, 3, 4, 5, 6, 7}};
+#if defined(__x86_64__)
+    SetPortValReg(0x300, 0x20, 1, &image);
+#else
+    SetPortValReg(0x300, 0x20, 1, image);
+#endif
+    EXPECT_TRUE(latch.sawImage);
+    EXPECT_EQ(latch.lastImage.word[4], 5u);
+    EXPECT_EQ(latch.lastImage.word[6], 7u);
+
+    ASSERT_EQ(SimPortLogCount(), 4u);
+    SimPortAccess a{};
+    ASSERT_EQ(SimPortLogEntry(0, &a), 0);
+    EXPECT_EQ(a.port, 0x301);
+    EXPECT_EQ(a.write, 1);
+    EXPECT_EQ(a.value, 0xA5u);
+    ASSERT_EQ(SimPortLogEntry(2, &a), 0);
+    EXPECT_EQ(a.port, 0x400);
+    EXPECT_EQ(a.write, 0);
+    EXPECT_EQ(SimPortLogEntry(4, &a), -1);
+    EXPECT_EQ(Counter("port_write"), 2u);
+    EXPECT_EQ(Counter("port_read"), 2u);
+    sim::Board::Instance().Reset();  // the latch leaves before the board forgets it
+}
+
+TEST_F(SimCore, MsrsKeepKnownRegistersAndCountAccesses) {
+    sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
+    uint64_t v = 0;
+    KESMO_ReadMSR(0x1A0, &v);
+    EXPECT_EQ(v, 0x850089u);
+    const uint64_t w = 0x12345678ABCDEFull;
+    KESMO_WriteMSR(0x1A0, &w);
+    KESMO_ReadMSR(0x1A0, &v);
+    EXPECT_EQ(v, w);
+    KESMO_ReadMSR(0xDEAD, &v);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(Counter("msr_read"), 3u);
+    EXPECT_EQ(Counter("msr_write"), 1u);
+}
+
+TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
+    const uint32_t start = os::GetTickCount();
+    int polls = 0;
+    while (os::GetTickCount() - start < 12) ++polls;  // a 12 ms busy wait ends in virtual time
+    EXPECT_GT(polls, 0);
+    const uint64_t before = SimVirtualTimeUs();
+    os::Sleep(1000);
+    EXPECT_EQ(SimVirtualTimeUs() - before, 1000000u);
+    EXPECT_EQ(Counter("sleep"), 1u);
+}
+
+TEST_F(SimCore, AllocationsAreContiguousZeroedAndAccounted) {
+    KesmoHandle a = 0, b = 0, c = 0;
+    const KesmoPhysAddr pa = AllocatePhysMemory(0x20000, &a);
+    const KesmoPhysAddr pb = AllocatePhysMemory(17, &b);
+    ASSERT_NE(pa, 0u);
+    ASSERT_NE(pb, 0u);
+    EXPECT_GE(pb, pa + 0x20000);
+    EXPECT_EQ(SimLiveAllocationCount(), 2u);
+    EXPECT_EQ(AllocatePhysMemory(0x10000000, &c), 0u) << "larger than the pool";
+    EXPECT_EQ(c, 0u);
+    FreePhysMemory(a);
+    FreePhysMemory(b);
+    FreePhysMemory(b);
+    EXPECT_EQ(SimLiveAllocationCount(), 0u);
+    EXPECT_EQ(Counter("free_unknown"), 1u);
+}
+
+TEST_F(SimCore, TraceSinkKeepsLines) {
+    os::OutputDebugString("hello\r\n");
+    ASSERT_EQ(SimTraceLineCount(), 1u);
+    EXPECT_STREQ(SimTraceLine(0), "hello\r\n");
+    EXPECT_EQ(SimTraceLine(1), nullptr);
+}
+
+TEST_F(SimCore, ProfilesSelectByNameAndUnknownNamesAreRefused) {
+    EXPECT_EQ(SimSelectBoard("no-such-board"), -1);
+    EXPECT_STREQ(SimBoardName(), "k900b");
+    for (uint32_t i = 0; i < SimBoardCount(); ++i) {
+        ASSERT_EQ(SimSelectBoard(SimBoardNameAt(i)), 0);
+        EXPECT_STREQ(SimBoardName(), SimBoardNameAt(i));
+    }
+    EXPECT_EQ(SimBoardNameAt(SimBoardCount()), nullptr);
+}
+
+TEST_F(SimCore, FirmwareTableServiceFollowsTheProfile) {
+    void* kernel = os::LoadLibrary("kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_NE(os::GetProcAddress(kernel, "GetSystemFirmwareTable"), nullptr);
+    EXPECT_EQ(os::GetProcAddress(kernel, "NoSuchExport"), nullptr);
+    ASSERT_EQ(SimSelectBoard("k900b-no-fwtable"), 0);
+    EXPECT_EQ(os::GetProcAddress(kernel, "GetSystemFirmwareTable"), nullptr);
+    EXPECT_EQ(os::LoadLibrary("user32.dll"), nullptr);
+}
+
+TEST_F(SimCore, FaultsFollowTheirPlanAndSeed) {
+    sim::FaultLayer& f = sim::Board::Instance().Faults();
+    f.Arm(sim::FaultKind::SmbusNack, 2, 1);
+    std::string pattern;
+    for (int i = 0; i < 5; ++i) pattern += f.Fire(sim::FaultKind::SmbusNack) ? 'X' : '.';
+    EXPECT_EQ(pattern, "..X..");
+    EXPECT_EQ(f.Injected(sim::FaultKind::SmbusNack), 1u);
+
+    auto run = [&](uint32_t seed) {
+        f.Seed(seed);
+        f.ArmRandom(sim::FaultKind::FlashReadBitFlip, 300);
+        std::string s;
+        for (int i = 0; i < 64; ++i) s += f.Fire(sim::FaultKind::FlashReadBitFlip) ? 'X' : '.';
+        return s;
+    };
+    EXPECT_EQ(run(7), run(7));
+    EXPECT_NE(run(7), run(8));
+}
+
+TEST_F(SimCore, StateFileRoundTripAndBadFilesRefused) {
+    const std::string path = ::testing::TempDir() + "/board.state";
+    EXPECT_EQ(SimSaveState(path.c_str()), 0);
+    EXPECT_EQ(SimLoadState(path.c_str()), 0);
+    EXPECT_EQ(SimLoadState((path + ".missing").c_str()), -1);
+    std::FILE* f = std::fopen((path + ".bad").c_str(), "wb");
+    std::fputs("not a state file", f);
+    std::fclose(f);
+    EXPECT_EQ(SimLoadState((path + ".bad").c_str()), -1);
+}
+
+}  // namespace
