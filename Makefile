@@ -1,26 +1,28 @@
 # Two entry points on a fresh Debian machine: `make demo` and `make test`.
-LINUX_PRESETS := linux-i686 linux-x86_64
-PRESETS := $(LINUX_PRESETS)
+PRESETS := linux-i686 linux-x86_64
 JOBS ?= $(shell nproc)
 
-.PHONY: bootstrap demo test build clean $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS))
+BUILDS := $(addprefix build-,$(PRESETS))
+TESTS := $(addprefix test-,$(PRESETS))
+
+.PHONY: bootstrap demo test build clean $(BUILDS) $(TESTS)
 
 bootstrap:
 	@scripts/bootstrap.sh
 
-build-%: bootstrap
+$(BUILDS): build-%: bootstrap
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
 
-test-%: build-%
+$(TESTS): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-build: $(addprefix build-,$(PRESETS))
+build: $(BUILDS)
 
 demo: build-linux-i686
 	scripts/demo.sh
 
-test: $(addprefix test-,$(PRESETS))
+test: $(TESTS)
 
 clean:
 	rm -rf build

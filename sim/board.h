@@ -36,6 +36,12 @@ public:
     MsrFile& Msrs() { return msrs_; }
     Counters& Count() { return counters_; }
     FaultLayer& Faults() { return faults_; }
+    // Asked by a device at each chance of a fault; counts the faults injected.
+    bool Fault(FaultKind kind) {
+        const bool fire = faults_.Fire(kind);
+        if (fire) counters_.Add(Counter::FaultInjected);
+        return fire;
+    }
 
     // Virtual time.
     uint64_t NowUs() const { return nowUs_; }
