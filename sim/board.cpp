@@ -27,6 +27,7 @@ bool Board::Select(const char* profileName) {
     if (profile == nullptr) return false;
     profile_ = profile;
     devices_.clear();
+    smi_.Clear();
     memory_.Clear();
     ports_.Clear();
     msrs_.Clear();

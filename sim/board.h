@@ -14,6 +14,7 @@
 #include "sim/phys_memory.h"
 #include "sim/port_bus.h"
 #include "sim/profiles.h"
+#include "sim/smi.h"
 
 namespace sim {
 
@@ -36,6 +37,8 @@ public:
     MsrFile& Msrs() { return msrs_; }
     Counters& Count() { return counters_; }
     FaultLayer& Faults() { return faults_; }
+    // BIOS SMI handlers by command byte (devices register theirs at Attach).
+    SmiDispatcher& Smi() { return smi_; }
     // Asked by a device at each chance of a fault; counts the faults injected.
     bool Fault(FaultKind kind) {
         const bool fire = faults_.Fire(kind);
@@ -87,6 +90,7 @@ private:
     PortBus ports_{counters_};
     MsrFile msrs_;
     FaultLayer faults_;
+    SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
     std::vector<SleepListener> sleepListeners_;
     std::vector<std::string> trace_;

@@ -205,3 +205,26 @@ TEST_F(SimCore, StateFileRoundTripAndBadFilesRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimCore, SmiCommandPortRunsTheHandlerOfTheCommandByte) {
+    int served = 0;
+    KesmoRegisterImage seen{};
+    sim::Board::Instance().Smi().Register(0x42, [&](uint8_t, const KesmoRegisterImage& r) {
+        ++served;
+        seen = r;
+    });
+    KesmoRegisterImage image{{0, 0x7B011000, 0, 0, 0, 0, 0}};
+#if defined(__x86_64__)
+    SetPortValReg(0xB2, 0x42, 1, &image);
+#else
+    SetPortValReg(0xB2, 0x42, 1, image);
+#endif
+    SetPortVal(0xB2, 0x43, 1);  // no handler: the SMI still happens
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(seen.word[1], 0x7B011000u);
+    EXPECT_EQ(Counter("smi"), 2u);
+}
+
+}  // namespace
