@@ -36,6 +36,8 @@ function(veldor_pe_marker target text)
     return()
   endif()
   add_dependencies(${target} veldor_pe_marker_tool)
+  # A changed tool links the file again, and so marks it again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VELDOR_PE_MARKER})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${VELDOR_PE_MARKER} $<TARGET_FILE:${target}> 0x50 ${text}
     COMMENT "DOS-stub marker in $<TARGET_FILE_NAME:${target}>"
