@@ -1,5 +1,5 @@
 # Two entry points on a fresh Debian machine: `make demo` and `make test`.
-PRESETS := linux-i686 linux-x86_64
+PRESETS := linux-i686 linux-x86_64 mingw-i686 mingw-x86_64
 JOBS ?= $(shell nproc)
 
 BUILDS := $(addprefix build-,$(PRESETS))
@@ -16,6 +16,9 @@ $(BUILDS): build-%: bootstrap
 
 $(TESTS): test-%: build-%
 	ctest --preset $* -j $(JOBS)
+
+# tunectl.exe under Wine is compared with the Linux build's tunectl.
+test-mingw-i686: build-linux-i686
 
 build: $(BUILDS)
 

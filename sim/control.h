@@ -76,6 +76,7 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
+SIM_API int SimSegmentRecordAt(uint32_t index, void* record); /* copies the 17-byte record; 0 ok, -1 past the end */
 
 /* State of the devices that keep any (flash, variables); written atomically */
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
