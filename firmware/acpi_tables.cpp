@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "firmware/acpi_parse.h"
 #include "hw/phys_mapping.h"
 #include "platform/callconv.h"
 #include "platform/os.h"
@@ -11,18 +12,10 @@ namespace {
 // Found once, kept for the life of the library.
 uint32_t g_rsdtAddress = 0;
 
-// The root table address from the first "RSD PTR" in the BIOS window whose
-// address word lies inside the window; 0 when there is none.
+// The root table address from the BIOS window, 0 when there is none.
 uint32_t ScanForRootPointer() {
-    static constexpr char kAnchor[] = "RSD PTR";
-    constexpr uint32_t kAnchorLength = sizeof kAnchor - 1;
-    constexpr uint32_t kLastStart = acpi::kRsdpWindowSize - (acpi::kRsdpRsdtAddressOffset + 4);
     PhysMapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
-    if (!window) return 0;
-    for (uint32_t i = 0; i <= kLastStart; ++i)
-        if (std::memcmp(window.Bytes() + i, kAnchor, kAnchorLength) == 0)
-            return window.U32(i + acpi::kRsdpRsdtAddressOffset);
-    return 0;
+    return window ? acpi::ScanRootPointer(window.Bytes(), acpi::kRsdpWindowSize) : 0;
 }
 
 enum class Probe { Match, NoMatch, Unmappable };
@@ -69,9 +62,7 @@ KesmoPhysAddr FindAcpiTable(uint32_t signature) {
     }
     PhysMapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
     if (!root) return 0;
-    const uint32_t length = root.U32(acpi::kHeaderLengthOffset);
-    uint32_t entries = length < acpi::kHeaderSize ? 0 : (length - acpi::kHeaderSize) / 4;
-    if (entries > acpi::kRsdtMaxEntries) entries = acpi::kRsdtMaxEntries;
+    const uint32_t entries = acpi::RootTableEntryCount(root.U32(acpi::kHeaderLengthOffset));
 
     uint32_t found = WalkEntries(root, entries, [signature](uint32_t entry) { return HasSignature(entry, signature); });
     if (found == 0 && signature == kAcpiSignatureFacp) found = WalkEntries(root, entries, LeadsToDsdt);

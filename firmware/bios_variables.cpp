@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "firmware/acpi_parse.h"
 #include "firmware/acpi_tables.h"
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
@@ -14,7 +15,6 @@ BiosVariableRequest g_request;
 
 constexpr uint32_t kFadtMappedSize = 127;
 constexpr uint32_t kDsdtHeaderMappedSize = 44;
-constexpr uint32_t kAmlValueOffset = 5;  // name, one prefix byte, then the 32-bit constant
 
 // The 32-bit value of the DSDT's first "RAMB" name object, or 0.
 uint32_t ScanDsdtForBuffer(uint32_t dsdtAddress) {
@@ -26,14 +26,7 @@ uint32_t ScanDsdtForBuffer(uint32_t dsdtAddress) {
     }
     PhysMapping dsdt(dsdtAddress, length);
     if (!dsdt) return 0;
-    static constexpr char kName[4] = {'R', 'A', 'M', 'B'};
-    for (uint32_t p = 0; length >= sizeof kName && p <= length - sizeof kName; ++p) {
-        if (std::memcmp(dsdt.Bytes() + p, kName, sizeof kName) != 0) continue;
-        // A value that would lie past the table's end is no value.
-        if (length - p < kAmlValueOffset + 4) return 0;
-        return dsdt.U32(p + kAmlValueOffset);
-    }
-    return 0;
+    return acpi::FindNameDword(dsdt.Bytes(), length, "RAMB");
 }
 
 void FillRequest(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t data,
