@@ -1,5 +1,7 @@
 #include "firmware/nvram_items.h"
 
+#include "firmware/hidden_items.h"
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -176,6 +178,43 @@ TEST_F(NvramItems, AFourByteFieldOfAllOnesIsReadEveryTime) {
     EXPECT_EQ(Get(item).value, -1);
     EXPECT_EQ(Get(item).value, -1);
     EXPECT_EQ(SimCounter("smi"), 2u);
+}
+
+TEST_F(NvramItems, AHiddenItemReadsAndWritesItsFieldForOtherItems) {
+    ASSERT_EQ(SimWriteVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", "A3A3B874-7636-4182-BA1E-F52C584494E3", 12,
+                                    2, 125),
+              0);
+    C_OCMR_AP_ITEM item({.id = 0x0B24FF8A}, 2, 12);
+    C_ITEM* slot = &item;
+    SimResetCounters();
+    EXPECT_EQ(ReadHiddenItem(&slot), 125);
+    EXPECT_EQ(ReadHiddenItem(&slot), 125);
+    EXPECT_EQ(SimCounter("smi"), 1u);
+    EXPECT_EQ(WriteHiddenItem(&slot, 0x1FF), STATUS_OK);
+    EXPECT_EQ(ReadHiddenItem(&slot), 0x1FF);  // from the refreshed cache
+    EXPECT_EQ(SimCounter("smi"), 2u);
+    uint32_t stored = 0;
+    ASSERT_EQ(SimReadVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", "A3A3B874-7636-4182-BA1E-F52C584494E3", 12, 2,
+                                   &stored),
+              0);
+    EXPECT_EQ(stored, 0x1FFu);
+
+    // A field that reads 0 answers 0x21 to its accessor; the callers look only at the value.
+    C_OCMR_AP_ITEM zero({.id = 0x0B24FF8B}, 1, 19);
+    ItemStatus s{};
+    zero.GetItem(&s);
+    EXPECT_EQ(s.status, STATUS_OK | STATUS_DEFAULT);
+
+    // An empty slot (the arena refused the item) reads 0 and stores nothing.
+    C_ITEM* empty = nullptr;
+    EXPECT_EQ(ReadHiddenItem(&empty), 0);
+    EXPECT_EQ(WriteHiddenItem(&empty, 1), STATUS_FAILED);
+    // An item that cannot reach the BIOS leaves the value at 0.
+    BreakDsdt();
+    ForgetVariableBuffer();
+    C_OCMR_AP_ITEM unreachable({.id = 0x0B24FF86}, 1, 16);
+    C_ITEM* unreachableSlot = &unreachable;
+    EXPECT_EQ(ReadHiddenItem(&unreachableSlot), 0);
 }
 
 }  // namespace
