@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake ninja-build make g++ g++-multilib googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev \
 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-wine wine32:i386 wine64"
+wine wine32:i386 wine64 clang libclang-rt-14-dev"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
