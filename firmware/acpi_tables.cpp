@@ -20,7 +20,9 @@ uint32_t ScanForRootPointer() {
 
 enum class Probe { Match, NoMatch, Unmappable };
 
+// An entry or DSDT address of 0 names no table: it is not looked at.
 Probe HasSignature(uint32_t address, uint32_t signature) {
+    if (address == 0) return Probe::NoMatch;
     PhysMapping header(address, acpi::kHeaderSize);
     if (!header) return Probe::Unmappable;
     return header.U32(0) == signature ? Probe::Match : Probe::NoMatch;
@@ -28,6 +30,7 @@ Probe HasSignature(uint32_t address, uint32_t signature) {
 
 // A fixed description table under whatever signature: its DSDT address leads to a "DSDT".
 Probe LeadsToDsdt(uint32_t address) {
+    if (address == 0) return Probe::NoMatch;
     PhysMapping table(address, acpi::kFadtDsdtOffset + 4);
     if (!table) return Probe::Unmappable;
     return HasSignature(table.U32(acpi::kFadtDsdtOffset), kAcpiSignatureDsdt) == Probe::Match ? Probe::Match
