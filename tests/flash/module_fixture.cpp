@@ -70,7 +70,8 @@ void UpdateModule::ExpectOnlySecureFlashBuffersHeld() {
     bool own = false;
     for (const auto& [handle, m] : sim::Board::Instance().Memory().OpenMappings()) {
         lengths.push_back(m.length);
-        own = own || (m.phys >= sim::kAllocationPoolBase);
+        own = own || (m.phys >= sim::kAllocationPoolBase && m.phys < sim::kAllocationPoolBase + sim::kAllocationPoolSize) ||
+              m.phys >= (1ull << 32);
     }
     std::sort(lengths.begin(), lengths.end());
     if (lengths.empty()) {
