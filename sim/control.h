@@ -77,6 +77,18 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
 
+/* Firmware: the FACS global lock, the firmware's use of it, and fields of UEFI variables
+   (name in ASCII, GUID as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", field of 1 to 4 bytes) */
+SIM_API uint32_t SimGlobalLockWord(void);
+SIM_API void SimSetGlobalLockWord(uint32_t word);
+SIM_API int SimFirmwareHoldGlobalLock(uint32_t sleeps); /* 1 taken, 0 the OS owns it (marked pending) */
+SIM_API uint32_t SimPm1Status(void);                    /* status word | enable word << 16 */
+SIM_API int SimReadVariableField(const char* name, const char* guid, uint32_t offset, uint32_t size,
+                                 uint32_t* value); /* 0 ok, -1 no such variable or field */
+SIM_API int SimWriteVariableField(const char* name, const char* guid, uint32_t offset, uint32_t size,
+                                  uint32_t value); /* 0 ok, -1 no such variable or field */
+SIM_API int SimVariableSize(const char* name, const char* guid); /* bytes, -1 no such variable */
+
 /* State of the devices that keep any (flash, variables); written atomically */
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
 SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
