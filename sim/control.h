@@ -120,11 +120,11 @@ typedef struct SimSecureFlashStats {
 } SimSecureFlashStats;
 SIM_API int SimSecureFlashStatistics(SimSecureFlashStats* out); /* 0 ok */
 
-/* Variables as the variable mailbox serves them; names in ASCII */
-SIM_API int SimMailboxGetVariable(const char* name, const uint8_t guid[16], void* data, uint32_t* size,
-                                  uint32_t* attributes); /* 0 ok, -1 missing, -2 buffer too small (*size set) */
-SIM_API void SimMailboxSetVariable(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
-                                   uint32_t attributes); /* size 0 deletes */
+/* Whole UEFI variables of the BIOS's store (GUID in the EFI byte layout, name in ASCII), and the mailbox */
+SIM_API int SimGetVariableData(const char* name, const uint8_t guid[16], void* data, uint32_t* size,
+                               uint32_t* attributes); /* 0 ok, -1 missing, -2 buffer too small (*size set) */
+SIM_API void SimSetVariableData(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
+                                uint32_t attributes); /* size 0 deletes */
 SIM_API void SimMailboxUnanswered(int on);               /* leave every mailbox request unanswered */
 SIM_API uint32_t SimMailboxRequestCount(void);
 

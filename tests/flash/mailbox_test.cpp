@@ -33,7 +33,7 @@ TEST_F(Mailbox, SetThenGetRoundTrip) {
     EXPECT_EQ(MailboxSetVariable(u"FTMActiveFlag", kFtmActiveFlagGuid, 7, 1, &one), kEfiSuccess);
     uint8_t stored[4] = {};
     uint32_t size = sizeof stored, attributes = 0;
-    ASSERT_EQ(SimMailboxGetVariable("FTMActiveFlag", kFtmActiveFlagGuid, stored, &size, &attributes), 0);
+    ASSERT_EQ(SimGetVariableData("FTMActiveFlag", kFtmActiveFlagGuid, stored, &size, &attributes), 0);
     EXPECT_EQ(size, 1u);
     EXPECT_EQ(stored[0], 1);
     EXPECT_EQ(attributes, 7u);
@@ -117,7 +117,7 @@ TEST_F(Mailbox, OverlongNamesAndSetsAreRefusedBeforeAnySmi) {
     EXPECT_EQ(MailboxSetVariable(u"Big", kWrapperSetupGuid, 7, kMailboxSetLimit, data.data()), kEfiSuccess);
     std::string narrow(255, 'A');
     uint32_t got = 0;
-    EXPECT_EQ(SimMailboxGetVariable(narrow.c_str(), kWrapperSetupGuid, nullptr, &got, nullptr), -2);
+    EXPECT_EQ(SimGetVariableData(narrow.c_str(), kWrapperSetupGuid, nullptr, &got, nullptr), -2);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(Smis(), smis + 2);
 }

@@ -6,6 +6,7 @@
 #include "sim/acpi_tables.h"
 #include "sim/flash_buffers.h"
 #include "sim/memory_map.h"
+#include "sim/variable_mailbox.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
     uint32_t answer = 0;
     ASSERT_EQ(preCheck_(1, &answer), 0u);
     EXPECT_EQ(Counter(sim::Counter::Allocate), before) << "the lookup is kept for the module's life";
+    const uint8_t setup[4] = {1, 0, 0, 0x07};
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, setup, 4, 7);
     ASSERT_EQ(preCheck_(3, &answer), 0u);
     EXPECT_EQ(Counter(sim::Counter::Allocate), before + 1) << "the mailbox looks \"KOTR\" up for each opening";
     EXPECT_EQ(SimLiveAllocationCount(), 0u);

@@ -82,7 +82,7 @@ TEST_F(PreCheck, WrapperSetupByteWithBitOneCleared) {
     } cases[] = {{0x07, 5}, {0x02, 0}, {0xFF, 0xFD}, {0x00, 0}};
     for (const auto& c : cases) {
         const uint8_t value[4] = {0x11, 0x22, 0x33, c.byte3};
-        SimMailboxSetVariable("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, value, 4, 7);
+        SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, value, 4, 7);
         uint32_t answer = 0xAA;
         EXPECT_EQ(preCheck_(3, &answer), 0u);
         EXPECT_EQ(answer, c.answer) << std::hex << int(c.byte3);
@@ -93,17 +93,17 @@ TEST_F(PreCheck, WrapperSetupByteWithBitOneCleared) {
 
 TEST_F(PreCheck, WrapperSetupUnreadableGivesZero) {
     const uint8_t value[2] = {0xFF, 0xFF};
-    SimMailboxSetVariable("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, value, 2, 7);
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, value, 2, 7);
     uint32_t answer = 0xAA;
     EXPECT_EQ(preCheck_(3, &answer), 0u);
     EXPECT_EQ(answer, 0u) << "shorter than 4 bytes";
 
-    SimMailboxSetVariable("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, nullptr, 0, 0);
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, nullptr, 0, 0);
     EXPECT_EQ(preCheck_(3, &answer), 0u);
     EXPECT_EQ(answer, 0u) << "missing";
 
     const uint8_t full[4] = {0, 0, 0, 0x07};
-    SimMailboxSetVariable("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, full, 4, 7);
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, full, 4, 7);
     SimMailboxUnanswered(1);
     EXPECT_EQ(preCheck_(3, &answer), 0u);
     EXPECT_EQ(answer, 0u) << "unanswered";
