@@ -92,6 +92,19 @@ TEST_F(BiosBuffers, RecordFieldOfZeroMeansThatBufferIsOwn) {
     EXPECT_GE(requestData, uint32_t(sim::kAllocationPoolBase)) << "the BIOS's request block names our data buffer";
 }
 
+TEST_F(BiosBuffers, MailboxRecordFieldOfZeroMeansAnOwnBufferForThatCall) {
+    const uint32_t zero = 0;
+    ASSERT_EQ(SimWritePhys(layout::kKotrRecordAddress + 20, &zero, 4), 0);  // data buffer
+    const uint8_t setup[4] = {1, 0, 0, 0x07};
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, setup, 4, 7);
+    uint32_t answer = 0;
+    ASSERT_EQ(preCheck_(3, &answer), 0u);
+    EXPECT_EQ(answer, 5u);
+    EXPECT_EQ(Counter(sim::Counter::Allocate), 2u) << "the lookup's FADT buffer and the data buffer";
+    EXPECT_EQ(Counter(sim::Counter::Free), 2u);
+    EXPECT_EQ(SimOpenMappingCount(), 0u);
+}
+
 TEST_F(BiosBuffers, ObjectValueAtTheVeryEndOfTheDsdt) {
     // The name object is the last thing in the table; a table one byte shorter cuts its value.
     const auto aml = sim::AmlNameDword("KOPW", uint32_t(layout::kKopwRecordAddress));
