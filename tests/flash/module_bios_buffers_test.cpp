@@ -76,6 +76,15 @@ TEST_F(BiosBuffers, DsdtAddressZeroMeansOwnBuffers) {
     ExpectOnlySecureFlashBuffersHeld();
 }
 
+TEST_F(BiosBuffers, FadtTooShortForTheDsdtAddressMeansOwnBuffers) {
+    auto fadt = sim::AcpiTableHeader("FACP", 40, 6);
+    sim::FixAcpiChecksum(fadt);
+    sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kFadtAddress, fadt);
+    ASSERT_EQ(Check(), 0u);
+    EXPECT_EQ(SimLiveAllocationCount(), 4u);
+    ExpectOnlySecureFlashBuffersHeld();
+}
+
 TEST_F(BiosBuffers, RecordFieldOfZeroMeansThatBufferIsOwn) {
     const uint32_t zero = 0;
     ASSERT_EQ(SimWritePhys(layout::kKopwRecordAddress + 8, &zero, 4), 0);   // flash data buffer
