@@ -1,6 +1,7 @@
 // Boards whose DSDT announces the BIOS's own buffers ("KOPW", "KOTR"), and
 // DSDTs that announce them oddly.
 #include <cstring>
+#include <map>
 
 #include "module_fixture.h"
 #include "sim/acpi_tables.h"
@@ -44,6 +45,40 @@ TEST_F(BiosBuffers, EveryRequestCarriesTheRecordsAddresses) {
     EXPECT_EQ(dataAddress, 0u) << "a validation run's read sets no data address in the record";
     ExpectOnlySecureFlashBuffersHeld();
     EXPECT_EQ(SimLiveAllocationCount(), 0u) << "nothing of the module's own is kept";
+}
+
+TEST_F(BiosBuffers, RegisterImagesNameEachServicesBuffer) {
+    uint32_t answer = 0;
+    ASSERT_EQ(Check(), 0u);
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    Unload();
+    Load();  // flags word 0 again: the type-1 check sends its begin and end requests
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    ASSERT_EQ(preCheck_(3, &answer), 0u);
+    std::map<uint8_t, uint32_t> seen;
+    for (uint32_t i = 0; i < SimSmiLogCount(); ++i) {
+        uint8_t command = 0;
+        uint32_t w[7];
+        ASSERT_EQ(SimSmiLogEntry(i, &command, w), 0);
+        ++seen[command];
+        uint32_t expected[7] = {};
+        switch (command) {
+            case 0x1D: expected[1] = uint32_t(layout::kCapsuleLoadRequest); break;
+            case 0x1E: expected[1] = uint32_t(layout::kCapabilityBuffer); break;
+            case 0x1F: expected[1] = uint32_t(layout::kVerifyRequest); break;
+            case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: expected[1] = uint32_t(layout::kFlashRequestBlock); break;
+            case 0xEF: expected[4] = uint32_t(layout::kMailboxCommandBuffer); break;
+            default: ADD_FAILURE() << "unexpected SMI " << int(command);
+        }
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(w[k], expected[k]) << "SMI " << i << " command " << int(command) << " word " << k;
+    }
+    EXPECT_EQ(seen[0x1E], 1u);
+    EXPECT_EQ(seen[0x1D], 0x201u);
+    EXPECT_EQ(seen[0x1F], 1u);
+    EXPECT_EQ(seen[0x20], 1u);
+    EXPECT_EQ(seen[0x21], 2u);
+    EXPECT_EQ(seen[0x24], 1u);
+    EXPECT_EQ(seen[0xEF], 1u);
 }
 
 TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
