@@ -134,6 +134,27 @@ TEST_F(FlashDevices, PowerCutStopsTheChipAndTheCmos) {
     EXPECT_EQ(SimCounterValue(SimCounterByName("flash_erase")), 1u);
 }
 
+TEST_F(FlashDevices, LyingWritesAndFlippedReadsComeFromTheFaultLayer) {
+    const uint32_t at = 0x01290000;
+    Request(0x20, 0, 0);
+    Request(0x22, at, 0x1000);
+    sim::Board::Instance().Faults().Arm(sim::FaultKind::FlashPartialWrite, 0, 1);
+    EXPECT_EQ(Request(0x23, at, 0x1000, std::vector<uint8_t>(0x1000, 0)), 0) << "reports success";
+    const auto chip = Chip(at, 0x1000);
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin(), chip.begin() + 0x800), std::vector<uint8_t>(0x800, 0));
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin() + 0x800, chip.end()), std::vector<uint8_t>(0x800, 0xFF));
+
+    sim::Board::Instance().Faults().Arm(sim::FaultKind::FlashReadBitFlip, 0, 1);
+    EXPECT_EQ(Request(0x21, at, 0x1000), 0);
+    std::vector<uint8_t> read(0x1000);
+    ASSERT_EQ(SimReadPhys(layout::kFlashDataBuffer, read.data(), 0x1000), 0);
+    uint32_t differing = 0;
+    for (uint32_t i = 0; i < 0x1000; ++i) differing += read[i] != chip[i];
+    EXPECT_EQ(differing, 1u);
+    EXPECT_EQ(Chip(at, 0x1000), chip) << "the chip itself is unchanged";
+    EXPECT_EQ(SimCounterValue(SimCounterByName("fault_injected")), 2u);
+}
+
 TEST_F(FlashDevices, PortsKeepWhatWasWritten) {
     for (uint8_t v : {0xF0, 0xCC, 0xFF}) SetPortVal(0x80, v, 1);
     SetPortVal(0xE0, 0x21, 1);
