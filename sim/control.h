@@ -94,6 +94,59 @@ SIM_API int SimVariableSize(const char* name, const char* guid); /* bytes, -1 no
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
 SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
 
+/* ---- Flash chip, flash and secure-flash services, variable mailbox, CMOS, diagnostic ports ----
+   (answered by sim/control_flash.cpp) */
+
+/* Flash chip contents, without cost, counting or faults; offsets within the 32 MiB part */
+SIM_API uint32_t SimFlashSize(void);
+SIM_API int SimFlashRead(uint32_t offset, void* buffer, uint32_t length);        /* 0 ok, -1 out of range */
+SIM_API int SimFlashWrite(uint32_t offset, const void* buffer, uint32_t length); /* sets the bytes as given */
+SIM_API uint32_t SimFlashWindowDifferences(void); /* window bytes changed by writes that never reached the chip */
+
+/* The flash service's view of the requests it served */
+typedef struct SimFlashServiceStats {
+    uint32_t begins, ends, reads, erases, writes, clearNv;
+    uint32_t writesWithOption; /* write requests carrying option 0x80000000 */
+    uint32_t lastOptions;
+    uint32_t open; /* 1 between a begin and an end request */
+} SimFlashServiceStats;
+SIM_API int SimFlashServiceStatistics(SimFlashServiceStats* out); /* 0 ok */
+
+/* Secure-flash service: requests 0 capability, 1 capsule piece, 2 verification */
+SIM_API void SimSecureFlashRefuse(uint32_t request, int refuse);
+typedef struct SimSecureFlashStats {
+    uint32_t capabilityQueries, piecesLoaded, piecesRefused, verifications, verificationsAccepted;
+    uint32_t lastPolicy, lastVerifySize;
+    uint64_t bytesLoaded;
+} SimSecureFlashStats;
+SIM_API int SimSecureFlashStatistics(SimSecureFlashStats* out); /* 0 ok */
+
+/* Whole UEFI variables of the BIOS's store (GUID in the EFI byte layout, name in ASCII), and the mailbox */
+SIM_API int SimGetVariableData(const char* name, const uint8_t guid[16], void* data, uint32_t* size,
+                               uint32_t* attributes); /* 0 ok, -1 missing, -2 buffer too small (*size set) */
+SIM_API void SimSetVariableData(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
+                                uint32_t attributes); /* size 0 deletes */
+SIM_API void SimMailboxUnanswered(int on);               /* leave every mailbox request unanswered */
+SIM_API uint32_t SimMailboxRequestCount(void);
+
+/* CMOS RAM (index 0..127) and the latching diagnostic ports 0x80 and 0xE0 */
+SIM_API uint8_t SimCmosRead(uint8_t index);
+SIM_API void SimCmosWrite(uint8_t index, uint8_t value);
+SIM_API uint32_t SimPortHistoryCount(uint16_t port);
+SIM_API int SimPortHistoryAt(uint16_t port, uint32_t index); /* the byte, or -1 past the end */
+SIM_API void SimClearPortHistory(uint16_t port);
+
+/* Segment callbacks: the 17-byte record of the index-th call */
+SIM_API int SimSegmentRecordAt(uint32_t index, uint8_t record[17]); /* 0 ok, -1 past the end */
+
+/* SMIs raised on port 0xB2 with the register image of each (the last 65536) */
+SIM_API uint32_t SimSmiLogCount(void);
+SIM_API int SimSmiLogEntry(uint32_t index, uint8_t* command, uint32_t registers[7]); /* 0 ok, -1 past the end */
+SIM_API void SimClearSmiLog(void);
+
+/* AllocatePhysMemory hands out blocks above 4 GiB (meaningful to 64-bit callers only) */
+SIM_API void SimAllocateAbove4G(int on);
+
 #ifdef __cplusplus
 }
 #endif

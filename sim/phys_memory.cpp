@@ -10,6 +10,8 @@ void PhysMemory::Clear() {
     open_.clear();
     allocations_.clear();
     poolBase_ = poolSize_ = 0;
+    lowPoolBase_ = lowPoolSize_ = 0;
+    highPoolAdded_ = false;
     nextHandle_ = 0x1000;
 }
 
@@ -77,9 +79,19 @@ void PhysMemory::Unmap(uintptr_t handle, const uint8_t* linear) {
 }
 
 void PhysMemory::SetAllocationPool(uint64_t base, uint64_t size) {
-    poolBase_ = base;
-    poolSize_ = size;
+    poolBase_ = lowPoolBase_ = base;
+    poolSize_ = lowPoolSize_ = size;
     AddRegion("allocation pool", base, size);
+}
+
+void PhysMemory::UseHighAllocationPool(bool on) {
+    constexpr uint64_t kHighBase = 0x100000000ull, kHighSize = 0x800000;
+    if (on && !highPoolAdded_) {
+        AddRegion("allocation pool above 4 GiB", kHighBase, kHighSize);
+        highPoolAdded_ = true;
+    }
+    poolBase_ = on ? kHighBase : lowPoolBase_;
+    poolSize_ = on ? kHighSize : lowPoolSize_;
 }
 
 uint64_t PhysMemory::Allocate(uint32_t size, uintptr_t* handle) {

@@ -54,6 +54,8 @@ public:
     uint64_t Allocate(uint32_t size, uintptr_t* handle);
     void Free(uintptr_t handle);
     size_t LiveAllocationCount() const { return allocations_.size(); }
+    // Hand out blocks from a second pool above 4 GiB (what a 64-bit driver may do), or the usual one again.
+    void UseHighAllocationPool(bool on);
 
 private:
     struct Range {
@@ -67,6 +69,8 @@ private:
     std::map<uintptr_t, OpenMapping> open_;
     uintptr_t nextHandle_ = 0x1000;
     uint64_t poolBase_ = 0, poolSize_ = 0;
+    uint64_t lowPoolBase_ = 0, lowPoolSize_ = 0;
+    bool highPoolAdded_ = false;
     std::map<uintptr_t, Range> allocations_;  // handle -> block
 };
 

@@ -1,0 +1,61 @@
+#include "flash/exports.h"
+
+#include <cstring>
+
+#include "flash/caller_policy.h"
+#include "flash/flash_interface.h"
+#include "flash/module_state.h"
+#include "flash/region_table.h"
+#include "flash/update_sequence.h"
+#include "flash/validation.h"
+
+using namespace floq;
+
+namespace {
+constexpr uint32_t kInterfaceVersion = 4;
+constexpr char kProjectCode[] = "Q7120";
+}  // namespace
+
+extern "C" {
+
+KEXPORT uint32_t KSTDCALL FLOQ_check_bios_sw_version() { return kInterfaceVersion; }
+
+KEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
+    FLOQ_block_count = 0;
+    if (!ImageCheckAcceptsCaller(FLOQ_caller_id)) return kErrCallerId;
+    const uint32_t r = FLOQ_update_bios_firmware(capsule, callback, flags | UPD_VALIDATE_ONLY);
+    if (r == kOk) SetMessage(msg::kValidationCompleted);
+    return r;
+}
+
+KEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
+    g_module.flags = FLOQ_caller_id != 0 ? flags : 0;
+    g_module.callbackValue = callback;
+
+    uint8_t block[kBootIdentityBlockSize];
+    if (ReadBootIdentityBlock(block) != kOk) return kErrIdentityBlock;
+    if (const uint32_t r = CheckBoard(block, g_module.flags); r != kOk) return r;
+
+    if (const uint32_t r = OpenFlashInterface(); r != kOk) return r;
+    const CapsuleDecision d = ValidateCapsule(capsule, g_module.flags, FLOQ_caller_id);
+    uint32_t r = d.code;
+    if (r == kOk && d.runSequence) r = UpdateSequence(const_cast<uint8_t*>(d.imageBase));
+    CloseFlashInterface();
+    return r;
+}
+
+KEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size) {
+    SetMessage(msg::kIncorrectBiosSize);
+    if (buffer == nullptr || size == nullptr || *size < kFlashSize) return kErrBufferSize;
+    uint8_t block[kBootIdentityBlockSize];
+    if (ReadBootIdentityBlock(block) != kOk) return kErrIdentityBlock;
+    if (std::memcmp(block + 106, kProjectCode, 5) != 0) return kErrProjectCode;
+    if (const uint32_t r = OpenFlashInterface(); r != kOk) return r;
+    std::memcpy(buffer + kUpperHalfOffset, FlashWindow() + kUpperHalfOffset, kUpperHalfSize);
+    *size = kFlashSize;
+    CloseFlashInterface();
+    SetMessage(msg::kImageRead);
+    return kOk;
+}
+
+}  // extern "C"

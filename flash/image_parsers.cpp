@@ -1,0 +1,82 @@
+#include "flash/image_parsers.h"
+
+#include <cstring>
+
+#include "flash/module_state.h"
+#include "flash/region_table.h"
+
+namespace floq {
+namespace {
+constexpr char kBootEfi[] = "$BOOTEFI$";
+constexpr char kBoardModel[] = "VELDOR-K900-B-NET";
+constexpr char kBoardCustomer[] = "QUOR";
+constexpr char kProjectCode[] = "Q7120";
+constexpr const char* kPartialCheckRegions[] = {"NVRAM", "FV_US_MAIN", "FV_MAIN", "FV_BB", "FV_BB_AFTER_MEMORY"};
+}  // namespace
+
+std::optional<size_t> FindBootIdentityBlock(Bytes w) {
+    const size_t L = w.size();
+    if (L < 16) return std::nullopt;
+    size_t p = (L & ~size_t{7}) - 16;
+    for (;;) {
+        if (std::memcmp(w.data() + p, kIdentityAnchorGuid, 16) == 0) break;
+        if (p < 8) return std::nullopt;
+        p -= 8;
+    }
+    if (p == 0) return std::nullopt;
+    for (size_t q = p; L - q >= kBootIdentityBlockSize; ++q)
+        if (std::memcmp(w.data() + q, kBootEfi, 9) == 0) return q;
+    return std::nullopt;
+}
+
+uint32_t CheckBoardIdentity(Bytes b) {
+    if (b.size() < kBootIdentityBlockSize) return kErrIdentityBlock;
+    if (std::memcmp(b.data() + 106, kProjectCode, 5) != 0) return kErrProjectCode;
+    // Text fields compare up to and including the constant's terminator (inside the 60 and 32 byte fields).
+    if (std::memcmp(b.data() + 14, kBoardModel, sizeof kBoardModel) != 0) return kErrModel;
+    if (std::memcmp(b.data() + 74, kBoardCustomer, sizeof kBoardCustomer) != 0) return kErrCustomer;
+    if (b[11] > 1) return kErrFormatByte;
+    return kOk;
+}
+
+uint32_t CheckRegionSignatures(Bytes flash) {
+    for (const char* name : kPartialCheckRegions) {
+        const int r = FindRegion(name);
+        if (r < 0) continue;
+        const size_t at = kRegionTable[r].offset + 40;
+        if (at + 4 > flash.size() || std::memcmp(flash.data() + at, "_FVH", 4) != 0) return kErrRegionSignature;
+    }
+    return kOk;
+}
+
+uint32_t CheckCapsuleHeader(Bytes h) {
+    if (h.size() < 30 || std::memcmp(h.data(), kCapsuleGuid, 16) != 0 || ReadU32(h.data() + 16) != kCapsuleHeaderSize)
+        return kErrCapsuleFormat;
+    // Any other ROM image offset would overlap the header or run past the capsule.
+    if (ReadU16(h.data() + 28) != kCapsuleHeaderSize) return kErrCapsuleFormat;
+    if (ReadU32(h.data() + 24) != kCapsuleImageSize) return kErrSecureLoad;
+    return kOk;
+}
+
+std::optional<uint32_t> FindDsdtNameDword(Bytes dsdt, const char (&name)[5]) {
+    for (size_t i = 0; dsdt.size() >= 10 && i <= dsdt.size() - 10; ++i)
+        if (dsdt[i] == 0x08 && std::memcmp(dsdt.data() + i + 1, name, 4) == 0) return ReadU32(dsdt.data() + i + 6);
+    return std::nullopt;
+}
+
+std::optional<MeVersion> FindMeVersion(Bytes d) {
+    for (size_t m = 0; d.size() >= 16 && m <= d.size() - 16; ++m)
+        if (std::memcmp(d.data() + m, "$MN2", 4) == 0)
+            return MeVersion{ReadU16(d.data() + m + 8), ReadU16(d.data() + m + 10), ReadU16(d.data() + m + 12),
+                             ReadU16(d.data() + m + 14)};
+    return std::nullopt;
+}
+
+bool MeVersionNeedsWarning(const MeVersion& v) {
+    if (v.major != 16) return false;
+    if (v.minor != 1) return v.minor < 1;
+    if (v.hotfix != 30) return v.hotfix < 30;
+    return v.build < 2307;
+}
+
+}  // namespace floq

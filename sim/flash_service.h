@@ -1,0 +1,27 @@
+// The BIOS's SMI flash service: sub-functions 0x20 begin, 0x21 read (or the
+// "ClearNV" request), 0x22 erase, 0x23 write, 0x24 end, each with a 17-byte
+// request block whose physical address arrives in register word 1.
+#pragma once
+#include <cstdint>
+
+namespace sim::flash_service {
+
+inline constexpr uint8_t kBegin = 0x20, kRead = 0x21, kErase = 0x22, kWrite = 0x23, kEnd = 0x24;
+inline constexpr uint32_t kRequestWord = 1;
+inline constexpr uint32_t kMaxTransfer = 0x20000;
+// Status byte values the handler leaves at request offset 16.
+inline constexpr uint8_t kStatusOk = 0, kStatusFailed = 1, kStatusBadRequest = 2, kStatusLocked = 3;
+
+struct Stats {
+    uint32_t begins, ends, reads, erases, writes, clearNv;
+    uint32_t writesWithOption;  // write requests that carried option 0x80000000
+    uint32_t lastOptions;
+    bool open;                  // between begin and end: erase and write allowed
+};
+
+}  // namespace sim::flash_service
+
+namespace sim {
+// The flash service of the current board (null before the board is built).
+const flash_service::Stats* FlashServiceStats();
+}  // namespace sim
