@@ -94,7 +94,7 @@ void MemoryOperations() {
     CHECK_EQ(CounterValue("unmap_unknown"), unknownBefore);
 
     KesmoHandle none = 1;
-    CHECK(MapPhysToLin(0xFFFFF000u, 0x100, &none) == nullptr);
+    CHECK(MapPhysToLin(0x12345000u, 0x100, &none) == nullptr);  // nothing decodes there
     CHECK_EQ(none, 0u);
 
     KesmoHandle block = 0;
