@@ -1,5 +1,6 @@
 # Two entry points on a fresh Debian machine: `make demo` and `make test`.
-PRESETS := linux-i686 linux-x86_64 mingw-i686 mingw-x86_64
+# The sanitizer variants rebuild everything under ASan and UBSan; the deliverables must stay clean there.
+PRESETS := linux-i686 linux-x86_64 mingw-i686 mingw-x86_64 linux-i686-asan linux-x86_64-asan
 JOBS ?= $(shell nproc)
 
 BUILDS := $(addprefix build-,$(PRESETS))

@@ -1,5 +1,14 @@
 # Shared build settings.
 
+# Sanitizer variants of the Linux presets: every target, the deliverables included.
+option(VELDOR_SANITIZE "build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VELDOR_SANITIZE)
+  # vptr checks need type information, which the libraries do not carry.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Options of the three deliverables and everything linked into them:
 # no exceptions, no RTTI, nothing exported unless marked.
 function(veldor_library_options target)

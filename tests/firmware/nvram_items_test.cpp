@@ -43,15 +43,15 @@ protected:
 
 // Builds an item of the named class on offset 0x20, width 2.
 template <class Item>
-std::unique_ptr<C_ITEM> Make() {
-    return std::unique_ptr<C_ITEM>(new Item(ItemDescriptor{.id = 0x0B24FF00}, 2, 0x20));
+std::shared_ptr<C_ITEM> Make() {  // items have no virtual destructor: shared_ptr deletes the real type
+    return std::shared_ptr<C_ITEM>(new Item(ItemDescriptor{.id = 0x0B24FF00}, 2, 0x20));
 }
 
 TEST_F(NvramItems, EachVariantReadsItsOwnVariable) {
     struct Case {
         const char* name;
         const char* guid;
-        std::unique_ptr<C_ITEM> (*make)();
+        std::shared_ptr<C_ITEM> (*make)();
     };
     const Case cases[] = {
         {"Setup", kSetupGuidText, &Make<C_SETUP_ITEM>},
