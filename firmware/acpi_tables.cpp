@@ -1,0 +1,130 @@
+#include "firmware/acpi_tables.h"
+
+#include <cstring>
+
+#include "platform/callconv.h"
+#include "platform/os.h"
+
+namespace {
+
+// Found once, kept for the life of the library.
+uint32_t g_rsdtAddress = 0;
+
+uint32_t LoadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One mapping of physical memory, released when it goes out of scope. An
+// address of 0 taken from a table is never mapped.
+class Mapping {
+public:
+    Mapping(KesmoPhysAddr address, uint32_t length) {
+        if (address != 0 && length != 0) linear_ = MapPhysToLin(address, length, &handle_);
+    }
+    ~Mapping() {
+        if (linear_ != nullptr) UnmapPhysicalMemory(handle_, linear_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    explicit operator bool() const { return linear_ != nullptr; }
+    const uint8_t* Bytes() const { return linear_; }
+    uint32_t U32(uint32_t offset) const { return LoadU32(linear_ + offset); }
+
+private:
+    KesmoHandle handle_ = 0;
+    uint8_t* linear_ = nullptr;
+};
+
+// The root table address from the first "RSD PTR" in the BIOS window whose
+// address word lies inside the window; 0 when there is none.
+uint32_t ScanForRootPointer() {
+    static constexpr char kAnchor[] = "RSD PTR";
+    constexpr uint32_t kAnchorLength = sizeof kAnchor - 1;
+    constexpr uint32_t kLastStart = acpi::kRsdpWindowSize - (acpi::kRsdpRsdtAddressOffset + 4);
+    Mapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
+    if (!window) return 0;
+    for (uint32_t i = 0; i <= kLastStart; ++i)
+        if (std::memcmp(window.Bytes() + i, kAnchor, kAnchorLength) == 0)
+            return window.U32(i + acpi::kRsdpRsdtAddressOffset);
+    return 0;
+}
+
+enum class Probe { Match, NoMatch, Unmappable };
+
+Probe HasSignature(uint32_t address, uint32_t signature) {
+    Mapping header(address, acpi::kHeaderSize);
+    if (!header) return Probe::Unmappable;
+    return header.U32(0) == signature ? Probe::Match : Probe::NoMatch;
+}
+
+// A fixed description table under whatever signature: its DSDT address leads to a "DSDT".
+Probe LeadsToDsdt(uint32_t address) {
+    Mapping table(address, acpi::kFadtDsdtOffset + 4);
+    if (!table) return Probe::Unmappable;
+    return HasSignature(table.U32(acpi::kFadtDsdtOffset), kAcpiSignatureDsdt) == Probe::Match ? Probe::Match
+                                                                                               : Probe::NoMatch;
+}
+
+template <class Test>
+uint32_t WalkEntries(const Mapping& root, uint32_t entries, Test test) {
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint32_t entry = root.U32(acpi::kHeaderSize + 4 * i);
+        switch (test(entry)) {
+        case Probe::Match:
+            return entry;
+        case Probe::Unmappable:
+            return 0;
+        case Probe::NoMatch:
+            break;
+        }
+    }
+    return 0;
+}
+
+using FirmwareTableProc = uint32_t(KSTDCALL*)(uint32_t provider, uint32_t tableId, void* buffer, uint32_t size);
+constexpr uint32_t kProviderAcpi = 0x41435049;  // 'ACPI'
+
+}  // namespace
+
+KesmoPhysAddr FindAcpiTable(uint32_t signature) {
+    if (g_rsdtAddress == 0) {
+        g_rsdtAddress = ScanForRootPointer();
+        if (g_rsdtAddress == 0) return 0;
+    }
+    Mapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
+    if (!root) return 0;
+    const uint32_t length = root.U32(acpi::kHeaderLengthOffset);
+    uint32_t entries = length < acpi::kHeaderSize ? 0 : (length - acpi::kHeaderSize) / 4;
+    if (entries > acpi::kRsdtMaxEntries) entries = acpi::kRsdtMaxEntries;
+
+    uint32_t found = WalkEntries(root, entries, [signature](uint32_t entry) { return HasSignature(entry, signature); });
+    if (found == 0 && signature == kAcpiSignatureFacp) found = WalkEntries(root, entries, LeadsToDsdt);
+    return found;
+}
+
+uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize) {
+    void* kernel = os::LoadLibrary("kernel32.dll");
+    void* proc = kernel != nullptr ? os::GetProcAddress(kernel, "GetSystemFirmwareTable") : nullptr;
+    if (proc != nullptr) {
+        const auto service = reinterpret_cast<FirmwareTableProc>(proc);
+        const uint32_t size = service(kProviderAcpi, signature, buffer, bufferSize);
+        return size >= 1 && size <= bufferSize ? 1 : 0;
+    }
+
+    // Older systems: the table as the BIOS left it in memory. A buffer too
+    // small for the length word cannot tell how much to copy.
+    if (buffer == nullptr || bufferSize < acpi::kHeaderLengthOffset + 4) return 0;
+    const KesmoPhysAddr address = FindAcpiTable(signature);
+    if (address == 0) return 0;
+    Mapping table(address, bufferSize);
+    if (!table) return 0;
+    uint32_t length = table.U32(acpi::kHeaderLengthOffset);
+    if (length > bufferSize) length = bufferSize;
+    std::memcpy(buffer, table.Bytes(), length);
+    return 1;
+}
+
+void ForgetAcpiRootTable() { g_rsdtAddress = 0; }
