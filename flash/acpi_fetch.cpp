@@ -1,8 +1,11 @@
 // The ACPI table fetch of the firmware services, as the update module uses it.
+#include "firmware/acpi_tables.h"
 #include "flash/dsdt_lookup.h"
 
 namespace floq {
 
-bool FetchAcpiTable(uint32_t, void*, uint32_t) { return false; }
+bool FetchAcpiTable(uint32_t signature, void* buffer, uint32_t size) {
+    return ReadAcpiTable(signature, buffer, size) == 1;
+}
 
 }  // namespace floq

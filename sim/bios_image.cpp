@@ -147,9 +147,13 @@ std::vector<uint8_t> BuildBiosImage(const ImageOptions& o) {
     return image;
 }
 
-uint64_t ImageDigest(const uint8_t* data, size_t length) {
+uint64_t ImageDigest(const uint8_t* image) {
     uint64_t h = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < length; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+    auto add = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) h = (h ^ image[i]) * 0x100000001B3ull;
+    };
+    add(0, kRecordStoreOffset);
+    add(kRecordStoreOffset + kRecordStoreSize, kFlashSize);
     return h;
 }
 
@@ -164,7 +168,7 @@ std::vector<uint8_t> BuildCapsule(const std::vector<uint8_t>& image, const Capsu
     std::memcpy(capsule.data() + kCapsuleHeaderSize, image.data(), std::min<size_t>(image.size(), kFlashSize));
     Put32(capsule, kSignatureBlockOffset, kSignatureMagic);
     std::memcpy(capsule.data() + kSignatureBlockOffset + 4, o.signedFor.data(), std::min<size_t>(o.signedFor.size(), 8));
-    uint64_t digest = ImageDigest(capsule.data() + kCapsuleHeaderSize, kFlashSize);
+    uint64_t digest = ImageDigest(capsule.data() + kCapsuleHeaderSize);
     if (o.badSignature) digest ^= 1;
     Put64(capsule, kSignatureBlockOffset + 12, digest);
     return capsule;

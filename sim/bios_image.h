@@ -85,8 +85,9 @@ struct CapsuleOptions {
 };
 std::vector<uint8_t> BuildCapsule(const std::vector<uint8_t>& image, const CapsuleOptions& options = {});
 
-// Stand-in for the capsule signature: a 64-bit FNV-1a digest over the ROM image.
-uint64_t ImageDigest(const uint8_t* data, size_t length);
+// Stand-in for the capsule signature: a 64-bit FNV-1a digest over the 32 MiB ROM image, leaving out
+// the record store, which updaters merge with the board's own records before writing it.
+uint64_t ImageDigest(const uint8_t* image);
 inline constexpr uint32_t kSignatureBlockOffset = 0x40;  // in the capsule header: "SFSG", board[8], digest u64
 inline constexpr uint32_t kSignatureMagic = 0x47534653;  // "SFSG"
 

@@ -77,6 +77,18 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
 
+/* Firmware: the FACS global lock, the firmware's use of it, and fields of UEFI variables
+   (name in ASCII, GUID as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", field of 1 to 4 bytes) */
+SIM_API uint32_t SimGlobalLockWord(void);
+SIM_API void SimSetGlobalLockWord(uint32_t word);
+SIM_API int SimFirmwareHoldGlobalLock(uint32_t sleeps); /* 1 taken, 0 the OS owns it (marked pending) */
+SIM_API uint32_t SimPm1Status(void);                    /* status word | enable word << 16 */
+SIM_API int SimReadVariableField(const char* name, const char* guid, uint32_t offset, uint32_t size,
+                                 uint32_t* value); /* 0 ok, -1 no such variable or field */
+SIM_API int SimWriteVariableField(const char* name, const char* guid, uint32_t offset, uint32_t size,
+                                  uint32_t value); /* 0 ok, -1 no such variable or field */
+SIM_API int SimVariableSize(const char* name, const char* guid); /* bytes, -1 no such variable */
+
 /* State of the devices that keep any (flash, variables); written atomically */
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
 SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
@@ -108,11 +120,11 @@ typedef struct SimSecureFlashStats {
 } SimSecureFlashStats;
 SIM_API int SimSecureFlashStatistics(SimSecureFlashStats* out); /* 0 ok */
 
-/* Variables as the variable mailbox serves them; names in ASCII */
-SIM_API int SimMailboxGetVariable(const char* name, const uint8_t guid[16], void* data, uint32_t* size,
-                                  uint32_t* attributes); /* 0 ok, -1 missing, -2 buffer too small (*size set) */
-SIM_API void SimMailboxSetVariable(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
-                                   uint32_t attributes); /* size 0 deletes */
+/* Whole UEFI variables of the BIOS's store (GUID in the EFI byte layout, name in ASCII), and the mailbox */
+SIM_API int SimGetVariableData(const char* name, const uint8_t guid[16], void* data, uint32_t* size,
+                               uint32_t* attributes); /* 0 ok, -1 missing, -2 buffer too small (*size set) */
+SIM_API void SimSetVariableData(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
+                                uint32_t attributes); /* size 0 deletes */
 SIM_API void SimMailboxUnanswered(int on);               /* leave every mailbox request unanswered */
 SIM_API uint32_t SimMailboxRequestCount(void);
 

@@ -10,6 +10,7 @@
 #include "sim/flash_service.h"
 #include "sim/port_latch.h"
 #include "sim/secure_flash_service.h"
+#include "sim/uefi_variables.h"
 #include "sim/variable_mailbox.h"
 
 using sim::Board;
@@ -17,11 +18,6 @@ using sim::FlashChip;
 
 namespace {
 FlashChip* Chip() { return Board::Instance().Find<FlashChip>(); }
-std::u16string Wide(const char* name) {
-    std::u16string w;
-    for (; name && *name; ++name) w.push_back(static_cast<unsigned char>(*name));
-    return w;
-}
 bool InPart(uint32_t offset, uint32_t length) { return offset <= FlashChip::kSize && length <= FlashChip::kSize - offset; }
 }  // namespace
 
@@ -68,24 +64,26 @@ int SimSecureFlashStatistics(SimSecureFlashStats* out) {
     return 0;
 }
 
-int SimMailboxGetVariable(const char* name, const uint8_t guid[16], void* data, uint32_t* size, uint32_t* attributes) {
-    std::vector<uint8_t> value;
-    if (guid == nullptr || size == nullptr || !sim::MailboxVariable(guid, Wide(name), value, attributes)) return -1;
-    const bool fits = value.size() <= *size;
-    if (fits && data) std::memcpy(data, value.data(), value.size());
-    *size = static_cast<uint32_t>(value.size());
+int SimGetVariableData(const char* name, const uint8_t guid[16], void* data, uint32_t* size, uint32_t* attributes) {
+    if (guid == nullptr || size == nullptr) return -1;
+    sim::EfiGuid g;
+    std::memcpy(g.data(), guid, 16);
+    const sim::UefiVariable* v = sim::BoardVariables().Find(sim::Utf16(name ? name : ""), g);
+    if (v == nullptr) return -1;
+    const bool fits = v->data.size() <= *size;
+    if (fits && data) std::memcpy(data, v->data.data(), v->data.size());
+    if (attributes) *attributes = v->attributes;
+    *size = static_cast<uint32_t>(v->data.size());
     return fits ? 0 : -2;
 }
 
-void SimMailboxSetVariable(const char* name, const uint8_t guid[16], const void* data, uint32_t size,
-                           uint32_t attributes) {
+void SimSetVariableData(const char* name, const uint8_t guid[16], const void* data, uint32_t size, uint32_t attributes) {
     if (guid == nullptr) return;
-    if (size == 0 || data == nullptr) {
-        sim::DeleteMailboxVariable(guid, Wide(name));
-        return;
-    }
+    sim::EfiGuid g;
+    std::memcpy(g.data(), guid, 16);
     const auto* p = static_cast<const uint8_t*>(data);
-    sim::SetMailboxVariable(guid, Wide(name), std::vector<uint8_t>(p, p + size), attributes);
+    sim::BoardVariables().Set(sim::Utf16(name ? name : ""), g, attributes,
+                              size && p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>{});
 }
 
 void SimMailboxUnanswered(int on) { sim::SetMailboxUnanswered(on != 0); }

@@ -83,7 +83,7 @@ private:
             return false;
         uint64_t digest;
         std::memcpy(&digest, staged_.data() + image::kSignatureBlockOffset + 12, 8);
-        if (digest != image::ImageDigest(staged_.data() + romOffset, image::kFlashSize)) return false;
+        if (digest != image::ImageDigest(staged_.data() + romOffset)) return false;
         if (policy == 2 && std::memcmp(staged_.data() + image::kSignatureBlockOffset + 4, "Q7120\0\0\0", 8) != 0)
             return false;
         return true;

@@ -1,11 +1,10 @@
 // The BIOS's UEFI variable mailbox: SMI 0xEF with the physical address of a
 // command buffer in register word 4. Command word (op << 8) | 0xEF; the
 // handler replaces the low byte, sets bit 0 of offset 24 on an error and puts
-// the status code in bits 15..8. Operations: 1 get variable, 3 set variable.
+// the status code in bits 15..8. Operations: 1 get variable, 3 set variable,
+// on the BIOS's UEFI variable store.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace sim::var_mailbox {
 
@@ -28,12 +27,7 @@ struct Stats {
 }  // namespace sim::var_mailbox
 
 namespace sim {
-// The variables as the mailbox serves them; false when there is no such variable.
-bool MailboxVariable(const uint8_t guid[16], const std::u16string& name, std::vector<uint8_t>& data,
-                     uint32_t* attributes = nullptr);
-void SetMailboxVariable(const uint8_t guid[16], const std::u16string& name, const std::vector<uint8_t>& data,
-                        uint32_t attributes);
-bool DeleteMailboxVariable(const uint8_t guid[16], const std::u16string& name);
+// The mailbox serves the BIOS's UEFI variable store (sim/uefi_variables.h).
 // Leave every request unanswered (the handler is missing or hangs).
 void SetMailboxUnanswered(bool on);
 const var_mailbox::Stats* MailboxStats();

@@ -1,0 +1,113 @@
+// Boards whose DSDT announces the BIOS's own buffers ("KOPW", "KOTR"), and
+// DSDTs that announce them oddly.
+#include <cstring>
+
+#include "module_fixture.h"
+#include "sim/acpi_tables.h"
+#include "sim/flash_buffers.h"
+#include "sim/memory_map.h"
+#include "sim/variable_mailbox.h"
+
+namespace {
+
+namespace layout = sim::layout;
+
+class BiosBuffers : public UpdateModule {
+protected:
+    void SetUp() override {
+        UpdateModule::SetUp();
+        CallerId() = 0x0100;
+    }
+    uint8_t PhysByte(uint64_t address) {
+        uint8_t b = 0;
+        EXPECT_EQ(SimReadPhys(address, &b, 1), 0);
+        return b;
+    }
+};
+
+TEST_F(BiosBuffers, EveryRequestCarriesTheRecordsAddresses) {
+    uint32_t answer = 0;
+    ASSERT_EQ(Check(0, 0x4000), 0u);
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    // The capability answer and the verification request sit in the BIOS's buffers.
+    EXPECT_EQ(PhysByte(layout::kCapabilityBuffer), 0x01);
+    EXPECT_EQ(PhysByte(layout::kVerifyRequest), 2) << "policy byte";
+    EXPECT_EQ(PhysByte(layout::kVerifyRequest + 29), 0) << "accepted";
+    EXPECT_EQ(PhysByte(layout::kCapsuleLoadRequest + 16), 0) << "last piece accepted";
+    uint32_t requestData = 0;
+    ASSERT_EQ(SimReadPhys(layout::kFlashRequestBlock, &requestData, 4), 0);
+    EXPECT_EQ(requestData, uint32_t(layout::kFlashDataBuffer));
+    uint8_t record[17];
+    ASSERT_EQ(SimSegmentRecordAt(0, record), 0);
+    uint32_t dataAddress;
+    std::memcpy(&dataAddress, record, 4);
+    EXPECT_EQ(dataAddress, 0u) << "a validation run's read sets no data address in the record";
+    ExpectOnlySecureFlashBuffersHeld();
+    EXPECT_EQ(SimLiveAllocationCount(), 0u) << "nothing of the module's own is kept";
+}
+
+TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
+    ASSERT_EQ(Check(), 0u);
+    // The FADT buffer of the lookup and the record-store work buffer, both freed.
+    EXPECT_EQ(Counter(sim::Counter::Allocate), 2u);
+    EXPECT_EQ(Counter(sim::Counter::Free), 2u);
+    const uint64_t before = Counter(sim::Counter::Allocate);
+    uint32_t answer = 0;
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    EXPECT_EQ(Counter(sim::Counter::Allocate), before) << "the lookup is kept for the module's life";
+    const uint8_t setup[4] = {1, 0, 0, 0x07};
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, setup, 4, 7);
+    ASSERT_EQ(preCheck_(3, &answer), 0u);
+    EXPECT_EQ(Counter(sim::Counter::Allocate), before + 1) << "the mailbox looks \"KOTR\" up for each opening";
+    EXPECT_EQ(SimLiveAllocationCount(), 0u);
+    EXPECT_EQ(answer, 5u);
+    uint32_t command = 0;
+    ASSERT_EQ(SimReadPhys(layout::kMailboxCommandBuffer, &command, 4), 0);
+    EXPECT_EQ(command, 0x0100u) << "the BIOS answered the get in its own command buffer";
+    ExpectOnlySecureFlashBuffersHeld();
+}
+
+TEST_F(BiosBuffers, DsdtAddressZeroMeansOwnBuffers) {
+    sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kFadtAddress,
+                                      sim::StandardFadt(uint32_t(sim::acpi_layout::kFacsAddress), 0));
+    ASSERT_EQ(Check(), 0u);
+    EXPECT_EQ(SimLiveAllocationCount(), 4u) << "own secure-flash buffers";
+    EXPECT_EQ(Counter(sim::Counter::UnmapUnknown), 0u);
+    ExpectOnlySecureFlashBuffersHeld();
+}
+
+TEST_F(BiosBuffers, RecordFieldOfZeroMeansThatBufferIsOwn) {
+    const uint32_t zero = 0;
+    ASSERT_EQ(SimWritePhys(layout::kKopwRecordAddress + 8, &zero, 4), 0);   // flash data buffer
+    ASSERT_EQ(SimWritePhys(layout::kKopwRecordAddress + 24, &zero, 4), 0);  // capsule chunk buffer
+    const uint64_t allocations = Counter(sim::Counter::Allocate);
+    ASSERT_EQ(Check(), 0u);
+    // FADT buffer, chunk buffer, data buffer, record-store buffer.
+    EXPECT_EQ(Counter(sim::Counter::Allocate) - allocations, 4u);
+    EXPECT_EQ(SimLiveAllocationCount(), 1u) << "the chunk buffer, kept with the secure-flash buffers";
+    uint32_t answer = 0;
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    uint32_t requestData = 0;
+    ASSERT_EQ(SimReadPhys(layout::kFlashRequestBlock, &requestData, 4), 0);
+    EXPECT_GE(requestData, uint32_t(sim::kAllocationPoolBase)) << "the BIOS's request block names our data buffer";
+}
+
+TEST_F(BiosBuffers, ObjectValueAtTheVeryEndOfTheDsdt) {
+    // The name object is the last thing in the table; a table one byte shorter cuts its value.
+    const auto aml = sim::AmlNameDword("KOPW", uint32_t(layout::kKopwRecordAddress));
+    auto dsdt = sim::DsdtWithBody(aml);
+    sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kDsdtAddress, dsdt);
+    ASSERT_EQ(Check(), 0u);
+    EXPECT_EQ(SimLiveAllocationCount(), 0u) << "found: the BIOS's buffers";
+
+    Unload();
+    ASSERT_EQ(SimSelectBoard(BoardName()), 0);
+    Load();
+    CallerId() = 0x0100;
+    dsdt = sim::DsdtWithBody(std::vector<uint8_t>(aml.begin(), aml.end() - 1));
+    sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kDsdtAddress, dsdt);
+    ASSERT_EQ(Check(), 0u);
+    EXPECT_EQ(SimLiveAllocationCount(), 4u) << "cut short: own buffers";
+}
+
+}  // namespace
