@@ -178,7 +178,7 @@ TEST_F(MakeCapsule, ChangesExactlyTheChosenBlocksInWrittenRegionsAwayFromWhatMus
     // Signed for the board: the digest covers the image as made.
     uint64_t digest;
     std::memcpy(&digest, m.capsule.data() + img::kSignatureBlockOffset + 12, 8);
-    EXPECT_EQ(digest, img::ImageDigest(image.data(), image.size()));
+    EXPECT_EQ(digest, img::ImageDigest(image.data()));
 }
 
 TEST_F(MakeCapsule, TheSeedDecidesTheBlocksAndTheirData) {
