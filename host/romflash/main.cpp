@@ -178,7 +178,9 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     });
     Live live{&progress, &m};
     SimSetSegmentListener(OnSegment, &live);
+    const uint64_t startUs = SimVirtualTimeUs();
     r = m.updateFirmware(capsule.data(), kCallbackValue, flags);
+    const uint64_t boardUs = SimVirtualTimeUs() - startUs;
     SimSetSegmentListener(nullptr, nullptr);
     progress.Finish(m.BlockCount());
 
@@ -189,12 +191,14 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
         j["blocksTotal"] = total;
         j["writeRequests"] = progress.WriteRequests();
         j["eraseRequests"] = progress.EraseRequests();
+        j["boardTimeUs"] = boardUs;
         if (inconsistent) j["warning"] = kInconsistentWarning;
         std::cout << j.dump(2) << "\n";
     } else {
         PrintOutcome("update", r, m);
         std::cout << "        " << progress.WriteRequests() << " write and " << progress.EraseRequests()
-                  << " erase requests, " << progress.Callbacks() << " segment callbacks\n";
+                  << " erase requests, " << progress.Callbacks() << " segment callbacks, "
+                  << static_cast<double>(boardUs) / 1e6 << " s on the board's clock\n";
     }
     if (inconsistent) std::cerr << "romflash: WARNING: " << kInconsistentWarning << "\n";
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
