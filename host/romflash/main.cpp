@@ -48,6 +48,12 @@ std::string Hex(uint32_t v) {
     return t;
 }
 
+std::string Seconds(uint64_t us) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", static_cast<double>(us) / 1e6);
+    return t;
+}
+
 const char* CodeMeaning(uint32_t code) {
     switch (code) {
         case floq::kOk: return "success";
@@ -198,7 +204,7 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
         PrintOutcome("update", r, m);
         std::cout << "        " << progress.WriteRequests() << " write and " << progress.EraseRequests()
                   << " erase requests, " << progress.Callbacks() << " segment callbacks, "
-                  << static_cast<double>(boardUs) / 1e6 << " s on the board's clock\n";
+                  << Seconds(boardUs) << " s on the board's clock\n";
     }
     if (inconsistent) std::cerr << "romflash: WARNING: " << kInconsistentWarning << "\n";
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
