@@ -29,6 +29,7 @@ constexpr int kExitUsage = 2;
 // Any nonzero value asks the module for segment callbacks; the driver hands it back with each.
 constexpr uintptr_t kCallbackValue = 0x524F4D46;
 constexpr uint32_t kImageSize = 0x02000000;
+constexpr uint32_t kInterfaceVersion = 4;  // FLOQ_check_bios_sw_version of the modules romflash knows
 
 using Json = nlohmann::ordered_json;
 
@@ -405,6 +406,11 @@ int main(int argc, char** argv) {
         romflash::UpdateModule module;
         if (!module.Load()) {
             std::cerr << "romflash: " << module.Error() << "\n";
+            return kExitUsage;
+        }
+        if (const uint32_t version = module.checkSwVersion(); version != kInterfaceVersion) {
+            std::cerr << "romflash: " << module.Path() << " has interface version " << version << ", romflash knows "
+                      << kInterfaceVersion << "\n";
             return kExitUsage;
         }
         if (check->parsed()) exitCode = Check(module, capsule, callerId, flags, out);
