@@ -230,6 +230,12 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
         << r.err;
 }
 
+// Until the module's flash run writes, an update ends in its verification failure with no requests.
+bool FlashRunWritesNothingYet(const RunResult& r) {
+    return r.exitCode == 1 && (r.out.find("0 write and 0 erase requests") != std::string::npos ||
+                               r.out.find("\"writeRequests\": 0,") != std::string::npos);
+}
+
 // The record store after an update: the flash's header and records other than "SICF", then the
 // capsule's "SICF" record, then 0xFF.
 std::vector<uint8_t> MergedStore(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& image) {
@@ -256,30 +262,11 @@ std::vector<uint8_t> MergedStore(const std::vector<uint8_t>& flash, const std::v
     return out;
 }
 
-TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
-    const std::string dir = WorkDir();
-    const std::string state = dir + "/board.state";
-    fs::remove(state);
-    const auto before = img::BuildBiosImage();
-    const auto capsuleImage = ImageOfCapsule(Slurp(Capsule()));
-
-    const RunResult u = RunTool({"--state", state, "update", Capsule()});
-    if (u.exitCode == 1 && u.out.find("0 write and 0 erase requests") != std::string::npos)
-        GTEST_SKIP() << "this module's flash run writes nothing yet";
-    ASSERT_EQ(u.exitCode, 0) << u.out << u.err;
-    EXPECT_NE(u.out.find("check: Image validation sucessfully completed. "), std::string::npos) << u.out;
-    EXPECT_NE(u.out.find("update: BIOS update successfully completed. "), std::string::npos) << u.out;
-    EXPECT_NE(u.out.find("] 100%  4053/4053 blocks"), std::string::npos) << u.out;
-    EXPECT_NE(u.out.find("blocks  FV_MAIN\n"), std::string::npos) << u.out;
-    EXPECT_NE(u.out.find("return code 0x00000000 (success), block count 0"), std::string::npos) << u.out;
-
-    const RunResult r = RunTool({"--state", state, "read", dir + "/after.bin"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto after = Slurp(dir + "/after.bin");
+// Equal to the capsule's image in the upper half, apart from the BSA_ data carried over from the
+// flash as it was and the merged record store.
+void ExpectFlashHoldsTheCapsule(const std::vector<uint8_t>& after, const std::vector<uint8_t>& before,
+                                const std::vector<uint8_t>& capsuleImage) {
     ASSERT_EQ(after.size(), img::kFlashSize);
-
-    // Equal to the capsule's image in the upper half, apart from the carried-over BSA_ data and the
-    // merged record store.
     uint32_t bsa = 0, bsaLength = 0;
     for (uint32_t i = 0x01290000; i < 0x012D0000; ++i)
         if (std::memcmp(before.data() + i, "BSA_", 4) == 0) {
@@ -294,17 +281,66 @@ TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
         if (i >= img::kRecordStoreOffset && i < img::kRecordStoreOffset + img::kRecordStoreSize) continue;
         if (after[i] != capsuleImage[i]) differing.push_back(i);
     }
-    EXPECT_TRUE(differing.empty()) << differing.size() << " bytes differ, the first at 0x" << std::hex << differing[0];
+    EXPECT_TRUE(differing.empty()) << differing.size() << " bytes differ, the first at 0x" << std::hex
+                                   << (differing.empty() ? 0 : differing[0]);
     EXPECT_TRUE(std::equal(after.begin() + bsa + 8, after.begin() + bsa + 8 + bsaLength, before.begin() + bsa + 8))
         << "the flash's BSA_ data is kept";
     const auto merged = MergedStore(before, capsuleImage);
     EXPECT_TRUE(std::equal(merged.begin(), merged.end(), after.begin() + img::kRecordStoreOffset));
+}
+
+TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
+    const std::string dir = WorkDir();
+    const std::string state = dir + "/board.state";
+    fs::remove(state);
+    const auto before = img::BuildBiosImage();
+    const auto capsuleImage = ImageOfCapsule(Slurp(Capsule()));
+
+    const RunResult u = RunTool({"--state", state, "update", Capsule()});
+    if (FlashRunWritesNothingYet(u)) GTEST_SKIP() << "this module's flash run writes nothing yet";
+    ASSERT_EQ(u.exitCode, 0) << u.out << u.err;
+    EXPECT_NE(u.out.find("check: Image validation sucessfully completed. "), std::string::npos) << u.out;
+    EXPECT_NE(u.out.find("update: BIOS update successfully completed. "), std::string::npos) << u.out;
+    EXPECT_NE(u.out.find("] 100%  4053/4053 blocks"), std::string::npos) << u.out;
+    EXPECT_NE(u.out.find("blocks  FV_MAIN\n"), std::string::npos) << u.out;
+    EXPECT_NE(u.out.find("return code 0x00000000 (success), block count 0"), std::string::npos) << u.out;
+
+    const RunResult r = RunTool({"--state", state, "read", dir + "/after.bin"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto after = Slurp(dir + "/after.bin");
+    ASSERT_EQ(after.size(), img::kFlashSize);
+
+    ExpectFlashHoldsTheCapsule(after, before, capsuleImage);
 
     // The next capsule starts from the updated flash.
     const RunResult m = RunTool({"--state", state, "make-capsule", dir + "/next.cap"});
     ASSERT_EQ(m.exitCode, 0) << m.err;
     const auto next = ImageOfCapsule(Slurp(dir + "/next.cap"));
     EXPECT_TRUE(std::equal(next.begin() + 0x01300000, next.begin() + 0x01C00000, capsuleImage.begin() + 0x01300000));
+}
+
+TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsIt) {
+    const std::string dir = WorkDir();
+    const std::string state = dir + "/board.state";
+    fs::remove(state);
+    const auto before = img::BuildBiosImage();
+    const auto capsuleImage = ImageOfCapsule(Slurp(Capsule()));
+
+    // The power goes after 200 flash requests, in the middle of FV_MAIN.
+    const RunResult cut = RunTool({"--json", "--state", state, "--fault", "power_cut:200", "update", Capsule()});
+    if (FlashRunWritesNothingYet(cut)) GTEST_SKIP() << "this module's flash run writes nothing yet";
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(Json(cut)["code"], kErrFlashVerification);
+    EXPECT_NE(cut.err.find("Do not restart the board"), std::string::npos) << cut.err;
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/cut.bin"}).exitCode, 0);
+    const auto broken = Slurp(dir + "/cut.bin");
+    ASSERT_EQ(broken.size(), img::kFlashSize);
+    EXPECT_NE(std::memcmp(broken.data() + 0x01290000 + 40, "_FVH", 4), 0) << "FV_US_MAIN is left without its signature";
+
+    const RunResult mend = RunTool({"--json", "--state", state, "update", Capsule()});
+    ASSERT_EQ(mend.exitCode, 0) << mend.out << mend.err;
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/mended.bin"}).exitCode, 0);
+    ExpectFlashHoldsTheCapsule(Slurp(dir + "/mended.bin"), before, capsuleImage);
 }
 
 TEST_F(Romflash, StateFileStaysWholeWhenTheProgramDiesWhileSavingIt) {
