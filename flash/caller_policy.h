@@ -6,8 +6,8 @@
 
 namespace floq {
 
-inline constexpr uint32_t Caller16(uint32_t callerId) { return callerId & 0xFFFF; }
-inline constexpr uint32_t CallerHigh(uint32_t callerId) { return callerId & 0xFF00; }
+inline constexpr uint32_t caller16(uint32_t callerId) { return callerId & 0xFFFF; }
+inline constexpr uint32_t callerHigh(uint32_t callerId) { return callerId & 0xFF00; }
 
 bool ImageCheckAcceptsCaller(uint32_t callerId);
 

@@ -11,13 +11,17 @@ namespace {
 constexpr uint32_t kFacpSignature = 0x50434146;  // "FACP"
 constexpr uint32_t kFadtBufferSize = 0x1000;
 constexpr uint32_t kTableHeaderSize = 36;
+constexpr uint32_t kFadtDsdtEnd = 44;  // the DSDT address field ends here
 
 // Physical address of the DSDT from the FADT, fetched into a buffer of our own; 0 when unknown.
 uint32_t DsdtAddress() {
     PhysBuffer fadt;
     if (!AcquireBuffer(fadt, 0, kFadtBufferSize, false)) return 0;
     uint32_t dsdt = 0;
-    if (FetchAcpiTable(kFacpSignature, fadt.lin, kFadtBufferSize)) dsdt = ReadU32(fadt.lin + 40);
+    std::memset(fadt.lin, 0, kFadtBufferSize);
+    // A table too short to hold the DSDT address names none.
+    if (FetchAcpiTable(kFacpSignature, fadt.lin, kFadtBufferSize) && ReadU32(fadt.lin + 4) >= kFadtDsdtEnd)
+        dsdt = ReadU32(fadt.lin + 40);
     ReleaseBuffer(fadt);
     return dsdt;
 }

@@ -3,6 +3,7 @@
 #include "sim/board.h"
 #include "sim/cost_model.h"
 #include "sim/firmware_layout.h"
+#include "sim/smi_log.h"
 
 namespace sim {
 namespace {
@@ -23,8 +24,15 @@ public:
         lastCommand_ = static_cast<uint8_t>(value);
         board_->Count().Add(Counter::Smi);
         board_->Advance(cost::kSmiUs);
-        board_->Smi().Dispatch(lastCommand_, registers ? *registers : KesmoRegisterImage{});
+        const KesmoRegisterImage image = registers ? *registers : KesmoRegisterImage{};
+        if (log_.size() == kLogCapacity) log_.erase(log_.begin());
+        log_.push_back(SmiRecord{lastCommand_, image});
+        board_->Smi().Dispatch(lastCommand_, image);
     }
+
+    // Every SMI raised, with the register image the driver loaded (oldest dropped beyond the capacity).
+    static constexpr size_t kLogCapacity = 1u << 16;
+    std::vector<SmiRecord> log_;
 
 private:
     Board* board_ = nullptr;
@@ -33,6 +41,15 @@ private:
 };
 
 }  // namespace
+
+const std::vector<SmiRecord>* SmiLog() {
+    auto* port = Board::Instance().Find<ApmControlPort>();
+    return port ? &port->log_ : nullptr;
+}
+void ClearSmiLog() {
+    if (auto* port = Board::Instance().Find<ApmControlPort>()) port->log_.clear();
+}
+
 }  // namespace sim
 
 using sim::ApmControlPort;

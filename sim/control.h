@@ -138,6 +138,11 @@ SIM_API void SimClearPortHistory(uint16_t port);
 /* Segment callbacks: the 17-byte record of the index-th call */
 SIM_API int SimSegmentRecordAt(uint32_t index, uint8_t record[17]); /* 0 ok, -1 past the end */
 
+/* SMIs raised on port 0xB2 with the register image of each (the last 65536) */
+SIM_API uint32_t SimSmiLogCount(void);
+SIM_API int SimSmiLogEntry(uint32_t index, uint8_t* command, uint32_t registers[7]); /* 0 ok, -1 past the end */
+SIM_API void SimClearSmiLog(void);
+
 /* AllocatePhysMemory hands out blocks above 4 GiB (meaningful to 64-bit callers only) */
 SIM_API void SimAllocateAbove4G(int on);
 

@@ -10,6 +10,7 @@
 #include "sim/flash_service.h"
 #include "sim/port_latch.h"
 #include "sim/secure_flash_service.h"
+#include "sim/smi_log.h"
 #include "sim/uefi_variables.h"
 #include "sim/variable_mailbox.h"
 
@@ -113,6 +114,19 @@ int SimSegmentRecordAt(uint32_t index, uint8_t record[17]) {
     std::memcpy(record, &r[index], 17);
     return 0;
 }
+
+uint32_t SimSmiLogCount(void) {
+    const auto* log = sim::SmiLog();
+    return log ? static_cast<uint32_t>(log->size()) : 0;
+}
+int SimSmiLogEntry(uint32_t index, uint8_t* command, uint32_t registers[7]) {
+    const auto* log = sim::SmiLog();
+    if (log == nullptr || index >= log->size()) return -1;
+    if (command) *command = (*log)[index].command;
+    if (registers) std::memcpy(registers, (*log)[index].registers.word, sizeof(uint32_t) * 7);
+    return 0;
+}
+void SimClearSmiLog(void) { sim::ClearSmiLog(); }
 
 void SimAllocateAbove4G(int on) { Board::Instance().Memory().UseHighAllocationPool(on != 0); }
 

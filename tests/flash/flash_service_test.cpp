@@ -16,6 +16,12 @@ namespace {
 
 constexpr uint32_t kUsMain = 0x01290000;
 
+// The segment record is packed: its fields are read by value.
+template <class T>
+T Field(T value) {
+    return value;
+}
+
 uint64_t Count(sim::Counter c) { return sim::Board::Instance().Count().Get(c); }
 
 std::vector<uint8_t> History(uint16_t port) {
@@ -76,11 +82,11 @@ TEST_F(FlashService, EraseWriteReadRoundTripThroughTheBios) {
     EXPECT_EQ(SimCmosRead(0x78), 0);
     EXPECT_EQ(SubFunctions(), (std::vector<uint8_t>{0x20, 0x22, 0x23, 0x21, 0x24}));
     const auto& records = sim::Board::Instance().SegmentRecords();
-    EXPECT_NE(records[0].dataAddress, 0u);
-    EXPECT_EQ(records[2].flashOffset, kUsMain);
-    EXPECT_EQ(records[2].byteCount, 0x1000u);
-    EXPECT_EQ(records[2].checksum, WriteChecksum(data.data(), 0x1000));
-    EXPECT_EQ(records[3].checksum, records[2].checksum) << "fields a request does not set keep their values";
+    EXPECT_NE(Field(records[0].dataAddress), 0u);
+    EXPECT_EQ(Field(records[2].flashOffset), kUsMain);
+    EXPECT_EQ(Field(records[2].byteCount), 0x1000u);
+    EXPECT_EQ(Field(records[2].checksum), WriteChecksum(data.data(), 0x1000));
+    EXPECT_EQ(Field(records[3].checksum), Field(records[2].checksum)) << "fields a request does not set keep their values";
     EXPECT_EQ(Count(sim::Counter::FlashErase), 1u);
     EXPECT_EQ(Count(sim::Counter::FlashProgram), 1u);
     EXPECT_EQ(Count(sim::Counter::Smi), 5u);
@@ -160,9 +166,9 @@ TEST_F(FlashService, EraseRangeGoesIn4KiBRequests) {
     ASSERT_EQ(r.size(), 5u);
     const uint32_t offsets[] = {0x01000000, 0x01001000, 0x01002000}, counts[] = {0x1000, 0x1000, 0x800};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(r[1 + i].subFunction, 0x22);
-        EXPECT_EQ(r[1 + i].flashOffset, offsets[i]);
-        EXPECT_EQ(r[1 + i].byteCount, counts[i]);
+        EXPECT_EQ(Field(r[1 + i].subFunction), 0x22);
+        EXPECT_EQ(Field(r[1 + i].flashOffset), offsets[i]);
+        EXPECT_EQ(Field(r[1 + i].byteCount), counts[i]);
     }
     EXPECT_EQ(Count(sim::Counter::FlashErase), 3u);
     EXPECT_EQ(Chip(0x01000000, 0x3000), std::vector<uint8_t>(0x3000, 0xFF));
@@ -178,8 +184,8 @@ TEST_F(FlashService, WriteChecksumSumsWholeWordsOnly) {
 
     FlashBegin();
     FlashWrite(kUsMain + 40, 6, bytes);
-    EXPECT_EQ(SegmentRecord().checksum, ~0x04030201u);
-    EXPECT_EQ(SegmentRecord().byteCount, 6u);
+    EXPECT_EQ(Field(SegmentRecord().checksum), ~0x04030201u);
+    EXPECT_EQ(Field(SegmentRecord().byteCount), 6u);
 }
 
 TEST_F(FlashService, NoCallbacksWithoutACallbackValueAndTheWriteModeOption) {

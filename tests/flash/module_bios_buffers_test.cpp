@@ -1,6 +1,7 @@
 // Boards whose DSDT announces the BIOS's own buffers ("KOPW", "KOTR"), and
 // DSDTs that announce them oddly.
 #include <cstring>
+#include <map>
 
 #include "module_fixture.h"
 #include "sim/acpi_tables.h"
@@ -46,6 +47,40 @@ TEST_F(BiosBuffers, EveryRequestCarriesTheRecordsAddresses) {
     EXPECT_EQ(SimLiveAllocationCount(), 0u) << "nothing of the module's own is kept";
 }
 
+TEST_F(BiosBuffers, RegisterImagesNameEachServicesBuffer) {
+    uint32_t answer = 0;
+    ASSERT_EQ(Check(), 0u);
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    Unload();
+    Load();  // flags word 0 again: the type-1 check sends its begin and end requests
+    ASSERT_EQ(preCheck_(1, &answer), 0u);
+    ASSERT_EQ(preCheck_(3, &answer), 0u);
+    std::map<uint8_t, uint32_t> seen;
+    for (uint32_t i = 0; i < SimSmiLogCount(); ++i) {
+        uint8_t command = 0;
+        uint32_t w[7];
+        ASSERT_EQ(SimSmiLogEntry(i, &command, w), 0);
+        ++seen[command];
+        uint32_t expected[7] = {};
+        switch (command) {
+            case 0x1D: expected[1] = uint32_t(layout::kCapsuleLoadRequest); break;
+            case 0x1E: expected[1] = uint32_t(layout::kCapabilityBuffer); break;
+            case 0x1F: expected[1] = uint32_t(layout::kVerifyRequest); break;
+            case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: expected[1] = uint32_t(layout::kFlashRequestBlock); break;
+            case 0xEF: expected[4] = uint32_t(layout::kMailboxCommandBuffer); break;
+            default: ADD_FAILURE() << "unexpected SMI " << int(command);
+        }
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(w[k], expected[k]) << "SMI " << i << " command " << int(command) << " word " << k;
+    }
+    EXPECT_EQ(seen[0x1E], 1u);
+    EXPECT_EQ(seen[0x1D], 0x201u);
+    EXPECT_EQ(seen[0x1F], 1u);
+    EXPECT_EQ(seen[0x20], 1u);
+    EXPECT_EQ(seen[0x21], 2u);
+    EXPECT_EQ(seen[0x24], 1u);
+    EXPECT_EQ(seen[0xEF], 1u);
+}
+
 TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
     ASSERT_EQ(Check(), 0u);
     // The FADT buffer of the lookup and the record-store work buffer, both freed.
@@ -76,6 +111,15 @@ TEST_F(BiosBuffers, DsdtAddressZeroMeansOwnBuffers) {
     ExpectOnlySecureFlashBuffersHeld();
 }
 
+TEST_F(BiosBuffers, FadtTooShortForTheDsdtAddressMeansOwnBuffers) {
+    auto fadt = sim::AcpiTableHeader("FACP", 40, 6);
+    sim::FixAcpiChecksum(fadt);
+    sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kFadtAddress, fadt);
+    ASSERT_EQ(Check(), 0u);
+    EXPECT_EQ(SimLiveAllocationCount(), 4u);
+    ExpectOnlySecureFlashBuffersHeld();
+}
+
 TEST_F(BiosBuffers, RecordFieldOfZeroMeansThatBufferIsOwn) {
     const uint32_t zero = 0;
     ASSERT_EQ(SimWritePhys(layout::kKopwRecordAddress + 8, &zero, 4), 0);   // flash data buffer
@@ -90,6 +134,19 @@ TEST_F(BiosBuffers, RecordFieldOfZeroMeansThatBufferIsOwn) {
     uint32_t requestData = 0;
     ASSERT_EQ(SimReadPhys(layout::kFlashRequestBlock, &requestData, 4), 0);
     EXPECT_GE(requestData, uint32_t(sim::kAllocationPoolBase)) << "the BIOS's request block names our data buffer";
+}
+
+TEST_F(BiosBuffers, MailboxRecordFieldOfZeroMeansAnOwnBufferForThatCall) {
+    const uint32_t zero = 0;
+    ASSERT_EQ(SimWritePhys(layout::kKotrRecordAddress + 20, &zero, 4), 0);  // data buffer
+    const uint8_t setup[4] = {1, 0, 0, 0x07};
+    SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, setup, 4, 7);
+    uint32_t answer = 0;
+    ASSERT_EQ(preCheck_(3, &answer), 0u);
+    EXPECT_EQ(answer, 5u);
+    EXPECT_EQ(Counter(sim::Counter::Allocate), 2u) << "the lookup's FADT buffer and the data buffer";
+    EXPECT_EQ(Counter(sim::Counter::Free), 2u);
+    EXPECT_EQ(SimOpenMappingCount(), 0u);
 }
 
 TEST_F(BiosBuffers, ObjectValueAtTheVeryEndOfTheDsdt) {

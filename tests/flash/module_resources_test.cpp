@@ -57,6 +57,17 @@ TEST_F(OwnBuffers, BuffersAbove4GiBOnlyWhereTheAddressTravelsIn64Bits) {
     bool high = false;
     for (const auto& [h, m] : sim::Board::Instance().Memory().OpenMappings()) high = high || m.phys >= (1ull << 32);
     EXPECT_TRUE(high);
+    // The secure-flash requests carry the address in words 1 (low) and 2 (high half).
+    uint32_t secure = 0;
+    for (uint32_t i = 0; i < SimSmiLogCount(); ++i) {
+        uint8_t command = 0;
+        uint32_t w[7];
+        ASSERT_EQ(SimSmiLogEntry(i, &command, w), 0);
+        if (command < 0x1D || command > 0x1F) continue;
+        ++secure;
+        EXPECT_EQ(w[2], 1u) << "the pool above 4 GiB starts at 0x1'0000'0000";
+    }
+    EXPECT_EQ(secure, 1u + 0x201u + 1u);
     ExpectOnlySecureFlashBuffersHeld();
 }
 

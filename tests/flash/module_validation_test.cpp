@@ -217,6 +217,16 @@ TEST_F(Validation, SecureFlashRefusals) {
     ExpectOnlySecureFlashBuffersHeld();
 }
 
+TEST_F(Validation, RequestsNoHandlerServedAreNotTakenAsAccepted) {
+    // A BIOS whose verification handler returns without touching the request.
+    sim::Board::Instance().Smi().Register(0x1F, [](uint8_t, const KesmoRegisterImage&) {});
+    EXPECT_EQ(Check(), 0x80001002u);
+    EXPECT_EQ(Message(), "Security verification failed.");
+    sim::Board::Instance().Smi().Register(0x1D, [](uint8_t, const KesmoRegisterImage&) {});
+    EXPECT_EQ(Check(), 0x80001001u);
+    EXPECT_EQ(Message(), "Failed to securely load BIOS.");
+}
+
 TEST_F(Validation, UnavailableSecureFlashIsRememberedForTheModulesLife) {
     SimSecureFlashRefuse(0, 1);
     EXPECT_EQ(Check(), 0x80001002u);
