@@ -1,11 +1,11 @@
 # Two entry points on a fresh Debian machine: `make demo` and `make test`.
-PRESETS := linux-i686 linux-x86_64
+PRESETS := linux-i686 linux-x86_64 mingw-i686 mingw-x86_64
 JOBS ?= $(shell nproc)
 
 BUILDS := $(addprefix build-,$(PRESETS))
 TESTS := $(addprefix test-,$(PRESETS))
 
-.PHONY: bootstrap demo test build clean $(BUILDS) $(TESTS)
+.PHONY: bootstrap demo test build clean fuzz $(BUILDS) $(TESTS)
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -17,12 +17,23 @@ $(BUILDS): build-%: bootstrap
 $(TESTS): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
+# tunectl.exe under Wine is compared with the Linux build's tunectl.
+test-mingw-i686: build-linux-i686
+
 build: $(BUILDS)
 
 demo: build-linux-i686
 	scripts/demo.sh
 
 test: $(TESTS)
+
+# libFuzzer targets of the parsers of outside bytes (clang with its runtime), a bounded run each.
+FUZZ_RUNS ?= 200000
+FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.
+fuzz: bootstrap
+	mkdir -p build/fuzz
+	clang++ $(FUZZ_FLAGS) fuzz/acpi_parsers_fuzz.cpp firmware/acpi_parse.cpp -o build/fuzz/acpi_parsers_fuzz
+	build/fuzz/acpi_parsers_fuzz -runs=$(FUZZ_RUNS)
 
 clean:
 	rm -rf build

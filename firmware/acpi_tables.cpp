@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "firmware/acpi_parse.h"
+#include "hw/phys_mapping.h"
 #include "platform/callconv.h"
 #include "platform/os.h"
 
@@ -10,66 +12,33 @@ namespace {
 // Found once, kept for the life of the library.
 uint32_t g_rsdtAddress = 0;
 
-uint32_t LoadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// One mapping of physical memory, released when it goes out of scope. An
-// address of 0 taken from a table is never mapped.
-class Mapping {
-public:
-    Mapping(KesmoPhysAddr address, uint32_t length) {
-        if (address != 0 && length != 0) linear_ = MapPhysToLin(address, length, &handle_);
-    }
-    ~Mapping() {
-        if (linear_ != nullptr) UnmapPhysicalMemory(handle_, linear_);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    explicit operator bool() const { return linear_ != nullptr; }
-    const uint8_t* Bytes() const { return linear_; }
-    uint32_t U32(uint32_t offset) const { return LoadU32(linear_ + offset); }
-
-private:
-    KesmoHandle handle_ = 0;
-    uint8_t* linear_ = nullptr;
-};
-
-// The root table address from the first "RSD PTR" in the BIOS window whose
-// address word lies inside the window; 0 when there is none.
+// The root table address from the BIOS window, 0 when there is none.
 uint32_t ScanForRootPointer() {
-    static constexpr char kAnchor[] = "RSD PTR";
-    constexpr uint32_t kAnchorLength = sizeof kAnchor - 1;
-    constexpr uint32_t kLastStart = acpi::kRsdpWindowSize - (acpi::kRsdpRsdtAddressOffset + 4);
-    Mapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
-    if (!window) return 0;
-    for (uint32_t i = 0; i <= kLastStart; ++i)
-        if (std::memcmp(window.Bytes() + i, kAnchor, kAnchorLength) == 0)
-            return window.U32(i + acpi::kRsdpRsdtAddressOffset);
-    return 0;
+    PhysMapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
+    return window ? acpi::ScanRootPointer(window.Bytes(), acpi::kRsdpWindowSize) : 0;
 }
 
 enum class Probe { Match, NoMatch, Unmappable };
 
+// An entry or DSDT address of 0 names no table: it is not looked at.
 Probe HasSignature(uint32_t address, uint32_t signature) {
-    Mapping header(address, acpi::kHeaderSize);
+    if (address == 0) return Probe::NoMatch;
+    PhysMapping header(address, acpi::kHeaderSize);
     if (!header) return Probe::Unmappable;
     return header.U32(0) == signature ? Probe::Match : Probe::NoMatch;
 }
 
 // A fixed description table under whatever signature: its DSDT address leads to a "DSDT".
 Probe LeadsToDsdt(uint32_t address) {
-    Mapping table(address, acpi::kFadtDsdtOffset + 4);
+    if (address == 0) return Probe::NoMatch;
+    PhysMapping table(address, acpi::kFadtDsdtOffset + 4);
     if (!table) return Probe::Unmappable;
     return HasSignature(table.U32(acpi::kFadtDsdtOffset), kAcpiSignatureDsdt) == Probe::Match ? Probe::Match
                                                                                                : Probe::NoMatch;
 }
 
 template <class Test>
-uint32_t WalkEntries(const Mapping& root, uint32_t entries, Test test) {
+uint32_t WalkEntries(const PhysMapping& root, uint32_t entries, Test test) {
     for (uint32_t i = 0; i < entries; ++i) {
         const uint32_t entry = root.U32(acpi::kHeaderSize + 4 * i);
         switch (test(entry)) {
@@ -94,11 +63,9 @@ KesmoPhysAddr FindAcpiTable(uint32_t signature) {
         g_rsdtAddress = ScanForRootPointer();
         if (g_rsdtAddress == 0) return 0;
     }
-    Mapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
+    PhysMapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
     if (!root) return 0;
-    const uint32_t length = root.U32(acpi::kHeaderLengthOffset);
-    uint32_t entries = length < acpi::kHeaderSize ? 0 : (length - acpi::kHeaderSize) / 4;
-    if (entries > acpi::kRsdtMaxEntries) entries = acpi::kRsdtMaxEntries;
+    const uint32_t entries = acpi::RootTableEntryCount(root.U32(acpi::kHeaderLengthOffset));
 
     uint32_t found = WalkEntries(root, entries, [signature](uint32_t entry) { return HasSignature(entry, signature); });
     if (found == 0 && signature == kAcpiSignatureFacp) found = WalkEntries(root, entries, LeadsToDsdt);
@@ -119,7 +86,7 @@ uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize) {
     if (buffer == nullptr || bufferSize < acpi::kHeaderLengthOffset + 4) return 0;
     const KesmoPhysAddr address = FindAcpiTable(signature);
     if (address == 0) return 0;
-    Mapping table(address, bufferSize);
+    PhysMapping table(address, bufferSize);
     if (!table) return 0;
     uint32_t length = table.U32(acpi::kHeaderLengthOffset);
     if (length > bufferSize) length = bufferSize;

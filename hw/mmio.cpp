@@ -22,13 +22,18 @@ uint32_t WithRegister(KesmoPhysAddr address, size_t width, Access access) {
     return HW_STATUS_SUCCESS;
 }
 
+// A register is read in one access of its width (registers may not tolerate
+// split reads); an unaligned one, which no caller uses, byte by byte.
 template <class T>
 uint32_t Read(KesmoPhysAddr address, T* out) {
     return WithRegister(address, sizeof(T), [out](const uint8_t* reg) {
-        const volatile uint8_t* bytes = reg;
-        T value = 0;
+        if (reinterpret_cast<uintptr_t>(reg) % sizeof(T) == 0) {
+            *out = *reinterpret_cast<const volatile T*>(reg);
+            return;
+        }
         uint8_t raw[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i) raw[i] = bytes[i];
+        for (size_t i = 0; i < sizeof(T); ++i) raw[i] = static_cast<const volatile uint8_t*>(reg)[i];
+        T value;
         std::memcpy(&value, raw, sizeof(T));
         *out = value;
     });

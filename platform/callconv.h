@@ -12,10 +12,15 @@
 #define KCDECL
 #endif
 
+// KDEFEXPORT marks a function exported under a name given by the library's
+// .def file (an alias, or undecorated on 32-bit Windows): on Windows the .def
+// alone exports it, so the decorated C name does not appear beside the alias.
 #if defined(_WIN32)
 #define KEXPORT __declspec(dllexport)
 #define KIMPORT __declspec(dllimport)
+#define KDEFEXPORT
 #else
 #define KEXPORT __attribute__((visibility("default")))
 #define KIMPORT
+#define KDEFEXPORT KEXPORT
 #endif

@@ -4,6 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <cpuid.h>
 #include <windows.h>
+// windows.h maps these names to their A/W forms; ours are plain functions.
+#undef OutputDebugString
+#undef LoadLibrary
 
 namespace os {
 

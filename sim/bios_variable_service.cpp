@@ -51,12 +51,13 @@ private:
         }
 
         UefiVariableStore& store = BoardVariables();
+        const bool validSize = size == 1 || size == 2 || size == 4;
         uint32_t answer = 0;
         if (command == kReadField) {
-            answer = store.ReadField(name, guid, offset, size).value_or(0);
+            if (validSize) answer = store.ReadField(name, guid, offset, size).value_or(0);
         } else if (command == kWriteField) {
             // Only the field's own bytes of the data word are stored.
-            store.WriteField(name, guid, offset, size, data);
+            if (validSize) store.WriteField(name, guid, offset, size, data);
             answer = data;
         } else {
             return;  // not a request this service knows: the block is left alone

@@ -91,6 +91,12 @@ uint64_t SimFaultsInjected(uint32_t k) {
 uint32_t SimSegmentCallbackCount(void) {
     return static_cast<uint32_t>(Board::Instance().SegmentRecords().size());
 }
+int SimSegmentRecordAt(uint32_t i, void* record) {
+    const auto& records = Board::Instance().SegmentRecords();
+    if (i >= records.size() || record == nullptr) return -1;
+    std::memcpy(record, &records[i], sizeof(KesmoSegmentRecord));
+    return 0;
+}
 
 int SimSaveState(const char* path) { return path && Board::Instance().SaveState(path) ? 0 : -1; }
 int SimLoadState(const char* path) { return path && Board::Instance().LoadState(path) ? 0 : -1; }

@@ -76,6 +76,7 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
+SIM_API int SimSegmentRecordAt(uint32_t index, void* record); /* copies the 17-byte record; 0 ok, -1 past the end */
 
 /* Firmware: the FACS global lock, the firmware's use of it, and fields of UEFI variables
    (name in ASCII, GUID as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", field of 1 to 4 bytes) */
@@ -136,7 +137,6 @@ SIM_API int SimPortHistoryAt(uint16_t port, uint32_t index); /* the byte, or -1 
 SIM_API void SimClearPortHistory(uint16_t port);
 
 /* Segment callbacks: the 17-byte record of the index-th call */
-SIM_API int SimSegmentRecordAt(uint32_t index, uint8_t record[17]); /* 0 ok, -1 past the end */
 
 /* SMIs raised on port 0xB2 with the register image of each (the last 65536) */
 SIM_API uint32_t SimSmiLogCount(void);

@@ -108,13 +108,6 @@ void SimClearPortHistory(uint16_t port) {
     if (auto* l = sim::FindPortLatch(port)) l->History().clear();
 }
 
-int SimSegmentRecordAt(uint32_t index, uint8_t record[17]) {
-    const auto& r = Board::Instance().SegmentRecords();
-    if (index >= r.size() || record == nullptr) return -1;
-    std::memcpy(record, &r[index], 17);
-    return 0;
-}
-
 uint32_t SimSmiLogCount(void) {
     const auto* log = sim::SmiLog();
     return log ? static_cast<uint32_t>(log->size()) : 0;

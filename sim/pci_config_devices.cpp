@@ -39,7 +39,7 @@ private:
         // A present function: clear the all-ones space, then the identification words.
         static const uint8_t kZero[0x100] = {};
         memory_->Write(kPcieWindowBase + chipset::PciFunctionOffset(device, function), kZero, sizeof kZero);
-        Put32(device, function, 0x00, uint32_t{deviceId} << 16 | chipset::kIntelVendorId);
+        Put32(device, function, 0x00, uint32_t{deviceId} << 16 | chipset::kChipsetVendorId);
         Put32(device, function, 0x04, 0x00100007);  // I/O, memory and bus master; capability list
         Put32(device, function, 0x08, uint32_t{classCode} << 16 | 0x01);
     }

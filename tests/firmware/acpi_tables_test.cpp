@@ -116,13 +116,20 @@ TEST_F(AcpiTables, BrokenRootTablesEndTheSearchWithNothing) {
         {"shorter than its header", {fadt}, 20},
         {"header only", {fadt}, 36},
         {"an entry nothing decodes before the FADT", {0x12345000, fadt}, {}},
-        {"an entry of 0 before the FADT", {0, fadt}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Tables().SetRsdtEntries(c.entries, c.length);
         EXPECT_EQ(FindAcpiTable(kAcpiSignatureFacp), 0u);
     }
+    // An entry of 0 names no table: it is passed over, in both walks.
+    Tables().SetRsdtEntries({0, fadt});
+    EXPECT_EQ(FindAcpiTable(kAcpiSignatureFacp), L::kFadtAddress);
+    std::vector<uint8_t> renamed = sim::StandardFadt(U32(L::kFacsAddress), U32(L::kDsdtAddress));
+    std::memcpy(renamed.data(), "FADT", 4);
+    sim::FixAcpiChecksum(renamed);
+    Tables().PlaceTable(L::kFadtAddress, renamed);
+    EXPECT_EQ(FindAcpiTable(kAcpiSignatureFacp), L::kFadtAddress);
     // A length word saying one entry hides the rest.
     Tables().SetRsdtEntries({U32(L::kApicAddress), fadt}, 40);
     EXPECT_EQ(FindAcpiTable(AcpiSignature("APIC")), L::kApicAddress);

@@ -1,0 +1,110 @@
+#include "firmware/bios_variables.h"
+
+#include <cstring>
+
+#include "firmware/acpi_parse.h"
+#include "firmware/acpi_tables.h"
+#include "hw/phys_mapping.h"
+#include "hw/port_io.h"
+
+namespace {
+
+uint32_t g_smiCommandPort = 0;
+uint32_t g_variableBuffer = 0;
+BiosVariableRequest g_request;
+
+constexpr uint32_t kFadtMappedSize = 127;
+constexpr uint32_t kDsdtHeaderMappedSize = 44;
+
+// The 32-bit value of the DSDT's first "RAMB" name object, or 0.
+uint32_t ScanDsdtForBuffer(uint32_t dsdtAddress) {
+    uint32_t length;
+    {
+        PhysMapping header(dsdtAddress, kDsdtHeaderMappedSize);
+        if (!header) return 0;
+        length = header.U32(acpi::kHeaderLengthOffset);
+    }
+    PhysMapping dsdt(dsdtAddress, length);
+    if (!dsdt) return 0;
+    return acpi::FindNameDword(dsdt.Bytes(), length, "RAMB");
+}
+
+void FillRequest(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t data,
+                 uint32_t command) {
+    g_request.fieldOffset = offset;
+    g_request.fieldSize = size;
+    g_request.data = data;
+    g_request.command = command;
+    std::memset(&g_request.guid, 0, sizeof g_request - offsetof(BiosVariableRequest, guid));
+    if (guid != nullptr) std::memcpy(&g_request.guid, guid, sizeof g_request.guid);
+    for (size_t i = 0; name != nullptr && name[i] != 0 && i < kBiosVariableMaxNameLength; ++i)
+        g_request.name[i] = name[i];
+}
+
+// Copies the request into the shared buffer and raises the SMI; false when
+// the BIOS could not be reached.
+bool Deliver() {
+    const uint32_t buffer = FindVariableBuffer();
+    if (buffer == kNoVariableBuffer || g_smiCommandPort == 0) return false;
+    {
+        PhysMapping shared(buffer, kBiosVariableBufferMapSize);
+        if (!shared) return false;
+        std::memcpy(shared.Bytes(), &g_request, sizeof g_request);
+    }
+    // Synchronous: the BIOS has served the request when the write returns.
+    PortWriteByte(static_cast<uint16_t>(g_smiCommandPort), kBiosVariableServiceSmi);
+    return true;
+}
+
+}  // namespace
+
+uint32_t FindVariableBuffer() {
+    if (g_smiCommandPort != 0 && g_variableBuffer != 0) return g_variableBuffer;
+    const KesmoPhysAddr fadtAddress = FindAcpiTable(kAcpiSignatureFacp);
+    if (fadtAddress == 0) return kNoVariableBuffer;
+    uint32_t dsdtAddress;
+    {
+        PhysMapping fadt(fadtAddress, kFadtMappedSize);
+        if (!fadt) return kNoVariableBuffer;
+        g_smiCommandPort = fadt.U32(acpi::kFadtSmiCommandOffset);
+        dsdtAddress = fadt.U32(acpi::kFadtDsdtOffset);
+    }
+    g_variableBuffer = dsdtAddress != 0 ? ScanDsdtForBuffer(dsdtAddress) : 0;
+    return g_variableBuffer != 0 ? g_variableBuffer : kNoVariableBuffer;
+}
+
+bool TryGetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t* value) {
+    FillRequest(name, guid, offset, size, 0, kBiosVariableReadField);
+    bool answered = Deliver();
+    if (answered) {
+        PhysMapping shared(g_variableBuffer, kBiosVariableBufferMapSize);
+        if (shared)
+            std::memcpy(&g_request, shared.Bytes(), sizeof g_request);
+        else
+            answered = false;
+    }
+    *value = answered ? g_request.data : 0;
+    return answered;
+}
+
+bool TrySetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value) {
+    FillRequest(name, guid, offset, size, value, kBiosVariableWriteField);
+    return Deliver();
+}
+
+uint32_t GetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size) {
+    uint32_t value = 0;
+    TryGetBiosVariable(name, guid, offset, size, &value);
+    return value;
+}
+
+void SetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value) {
+    TrySetBiosVariable(name, guid, offset, size, value);
+}
+
+const BiosVariableRequest& LastBiosVariableRequest() { return g_request; }
+
+void ForgetVariableBuffer() {
+    g_smiCommandPort = 0;
+    g_variableBuffer = 0;
+}

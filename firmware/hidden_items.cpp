@@ -1,0 +1,16 @@
+#include "firmware/hidden_items.h"
+
+int32_t ReadHiddenItem(C_ITEM* const* slot) {
+    ItemStatus s{};
+    if (slot != nullptr && *slot != nullptr) (*slot)->GetItem(&s);
+    return s.value;
+}
+
+int32_t WriteHiddenItem(C_ITEM* const* slot, int32_t value) {
+    ItemStatus s{};
+    s.value = value;
+    s.operation = OP_STORE;
+    if (slot == nullptr || *slot == nullptr) return STATUS_FAILED;
+    (*slot)->SetItem(&s);
+    return s.status;
+}

@@ -1,0 +1,56 @@
+// Items that mirror one field (1, 2 or 4 bytes) of a BIOS variable through
+// the BIOS variable service. Created with only an id they are hidden items:
+// other items read a field with GetItem on an ItemStatus of their own (the
+// answer is in `value`, cached after the first read) and write it with
+// SetItem and OP_STORE (which also refreshes the cache).
+#pragma once
+#include <cstdint>
+
+#include "firmware/bios_variable_names.h"
+#include "plugin/items.h"
+
+class C_NVRAM_ITEM : public C_CACHED_ITEM {
+public:
+    C_NVRAM_ITEM(const ItemDescriptor& descriptor, const char16_t* variableName, const EfiGuid* guid, uint32_t width,
+                 uint32_t offset)
+        : C_CACHED_ITEM(descriptor), guid_(guid), variableName_(variableName), fieldOffset_(offset),
+          fieldWidth_(width) {}
+
+    // As C_CACHED_ITEM's, except that a read that never reached the BIOS
+    // answers STATUS_FAILED and leaves the field unread (the next call tries
+    // again), and that SetItem refuses an index outside 0 .. count - 1 (when
+    // the item has a count) and a write that never reached the BIOS with
+    // STATUS_FAILED, writing nothing and keeping the cache.
+    void GetItem(ItemStatus* pStatus) override;
+    void SetItem(ItemStatus* pStatus) override;
+    void ReadRaw(uint32_t* out) override;
+    void WriteRaw(uint32_t value) override;
+
+protected:
+    // The field cut to its width; false when the BIOS was not reached (*out is then 0).
+    bool ReadField(uint32_t* out) const;
+    bool WriteField(uint32_t value) const;
+
+    const EfiGuid* guid_;
+    const char16_t* variableName_;
+    uint32_t fieldOffset_;
+    uint32_t fieldWidth_;
+};
+
+// The variants, each bound to one variable: constructor (descriptor, width, offset).
+#define VELDOR_NVRAM_VARIANT(Class, name, guid)                                                   \
+    class Class : public C_NVRAM_ITEM {                                                           \
+    public:                                                                                       \
+        Class(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset)                  \
+            : C_NVRAM_ITEM(descriptor, name, &guid, width, offset) {}                             \
+    }
+
+VELDOR_NVRAM_VARIANT(C_SETUP_ITEM, kSetupVariableName, kSetupVariableGuid);
+VELDOR_NVRAM_VARIANT(C_FANSETUP_ITEM, kFanSetupVariableName, kSetupVariableGuid);
+VELDOR_NVRAM_VARIANT(C_OCMR_ITEM, kOcmrVariableName, kOcmrVariableGuid);
+VELDOR_NVRAM_VARIANT(C_OCMR_AP_ITEM, kOcmrApVariableName, kOcmrVariableGuid);
+VELDOR_NVRAM_VARIANT(C_CPUSETUP_ITEM, kCpuSetupVariableName, kCpuSetupVariableGuid);
+VELDOR_NVRAM_VARIANT(C_PCHSETUP_ITEM, kPchSetupVariableName, kPchSetupVariableGuid);
+VELDOR_NVRAM_VARIANT(C_SASETUP_ITEM, kSaSetupVariableName, kSaSetupVariableGuid);
+
+#undef VELDOR_NVRAM_VARIANT

@@ -1,0 +1,61 @@
+# What each Windows binary must export and import, as objdump -p shows it.
+# Read by abi_check.cmake; extend it here when the code starts to use more.
+#
+#   <file>_EXPORTS            the exact export names (none: no export table)
+#   <file>_EXPORTS_DECLARED   a header whose SIM_API functions are exported too
+#   <file>_IMPORT_DLLS        the exact set of imported DLLs
+#   <file>_IMPORTS_<dll>      the exact function names imported from <dll>
+#                             (left out: the names are not pinned)
+#   <file>_MARKER             text expected at file offset 0x50 (the DOS stub)
+#
+# Every binary is also checked for a zero link time stamp, undecorated names,
+# and imports from KESMO.dll / NEMLO.dll that the DLLs built here do export.
+
+# The driver operations the simulated driver exports under their plain names.
+set(kesmo_driver_operations
+  GetPortVal SetPortVal MapPhysToLin UnmapPhysicalMemory KESMO_ReadMSR KESMO_WriteMSR
+  AllocatePhysMemory FreePhysMemory SetPortValReg SEG32_CALLBACK)
+
+# The static C runtime's DLL start-up code (TLS callbacks, pseudo-relocations,
+# the atexit list of a DLL, its error report) imports these on its own.
+set(crt_dll_kernel32
+  DeleteCriticalSection EnterCriticalSection FreeLibrary GetLastError GetModuleHandleA
+  InitializeCriticalSection LeaveCriticalSection TlsGetValue VirtualProtect VirtualQuery)
+set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwrite realloc strlen strncmp vfprintf)
+
+# --- tunelink32.dll, the plug-in (32-bit only) ---
+set(tunelink32.dll_EXPORTS main mainA mainW)
+# The code today calls no driver operation (the hardware layers come later),
+# so KESMO.dll is not imported yet; each operation joins the list, and
+# KESMO.dll the DLL set, with the first code that calls it.
+set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll NEMLO.dll)
+set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
+# The OS services of platform/os_windows.cpp (one object: all of them come
+# along with the trace). GetSystemFirmwareTable is looked up at run time and
+# never imported.
+set(tunelink32.dll_IMPORTS_KERNEL32.dll
+  ${crt_dll_kernel32} GetProcAddress GetTickCount LoadLibraryA OutputDebugStringA Sleep)
+set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt})
+
+# --- KESMO.dll, the simulated driver (both widths) ---
+# The simulator uses the C++ library freely: only its DLL set is pinned (no
+# MinGW runtime DLL may appear).
+set(KESMO.dll_EXPORTS ${kesmo_driver_operations})
+set(KESMO.dll_EXPORTS_DECLARED sim/control.h)
+set(KESMO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
+
+# --- NEMLO.dll, the host registry (32-bit only) ---
+set(NEMLO.dll_EXPORTS Register NemloClear NemloEntryAt NemloEntryCount)
+set(NEMLO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
+
+# --- tunectl.exe (32-bit only) ---
+set(tunectl.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
+
+# --- marker_probe.dll, the marker step's test DLL (both widths) ---
+set(marker_probe.dll_EXPORTS MarkerProbe)
+set(marker_probe.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
+if(BITS EQUAL 32)
+  set(marker_probe.dll_MARKER "$FLOQFIRM$ ")
+else()
+  set(marker_probe.dll_MARKER "$64FLOQFIRM$")
+endif()

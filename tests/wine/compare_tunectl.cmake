@@ -1,0 +1,74 @@
+# cmake -DLINUX_TUNECTL=... -DWINE=wine -DWINDOWS_TUNECTL=.../tunectl.exe -P compare_tunectl.cmake
+# `tunectl --json list` on the default board: the Windows build under Wine
+# must show the same items, in the same registration order, with the same
+# descriptors and answers as the Linux build.
+#
+# What Wine answers differently from our Linux layer, and so is compared only
+# where it cannot show: under Wine the OS services are Wine's own. Its Sleep
+# and GetTickCount are real time, the CPUID instruction describes the machine
+# the tests run on, OutputDebugStringA goes to Wine's debug channel (tunectl
+# --trace shows nothing), and GetSystemFirmwareTable exists but answers 0 for
+# the 'ACPI' provider, where the simulated OS copies the board's tables.
+# Items whose answers come from those services are listed in os_dependent_ids
+# below: their descriptors are still compared, their status and value not.
+# None of today's items depends on them.
+cmake_minimum_required(VERSION 3.25)
+set(os_dependent_ids "")
+
+if(NOT EXISTS "${LINUX_TUNECTL}")
+  message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
+  cmake_language(EXIT 77)
+endif()
+get_filename_component(bin ${WINDOWS_TUNECTL} DIRECTORY)
+execute_process(COMMAND ${LINUX_TUNECTL} --json list OUTPUT_VARIABLE linux RESULT_VARIABLE linux_rc)
+execute_process(COMMAND ${WINE} tunectl.exe --json list WORKING_DIRECTORY ${bin}
+                OUTPUT_VARIABLE windows RESULT_VARIABLE windows_rc ERROR_VARIABLE windows_err)
+if(NOT linux_rc EQUAL 0 OR NOT windows_rc EQUAL 0)
+  message(FATAL_ERROR "tunectl failed: Linux exit ${linux_rc}, Wine exit ${windows_rc} ${windows_err}")
+endif()
+# The Windows build writes text-mode line ends.
+string(REPLACE "\r\n" "\n" windows "${windows}")
+
+string(JSON n_linux LENGTH "${linux}")
+string(JSON n_windows LENGTH "${windows}")
+if(NOT n_linux EQUAL n_windows)
+  message(FATAL_ERROR "Linux lists ${n_linux} items, Wine ${n_windows}")
+endif()
+if(n_linux EQUAL 0)
+  message(FATAL_ERROR "no items listed")
+endif()
+
+set(failures "")
+math(EXPR last "${n_linux} - 1")
+foreach(i RANGE ${last})
+  string(JSON id GET "${linux}" ${i} id)
+  string(JSON keys_linux LENGTH "${linux}" ${i})
+  string(JSON keys_windows LENGTH "${windows}" ${i})
+  if(NOT keys_linux EQUAL keys_windows)
+    string(APPEND failures "  item ${i} (${id}): ${keys_linux} keys on Linux, ${keys_windows} under Wine\n")
+    continue()
+  endif()
+  math(EXPR last_key "${keys_linux} - 1")
+  foreach(k RANGE ${last_key})
+    string(JSON key MEMBER "${linux}" ${i} ${k})
+    string(JSON key_windows MEMBER "${windows}" ${i} ${k})
+    if(NOT key STREQUAL key_windows)
+      string(APPEND failures "  item ${i} (${id}): key ${k} is ${key} on Linux, ${key_windows} under Wine\n")
+      continue()
+    endif()
+    if((key STREQUAL "status" OR key STREQUAL "value") AND id IN_LIST os_dependent_ids)
+      continue()
+    endif()
+    string(JSON type_l TYPE "${linux}" ${i} ${key})
+    string(JSON type_w TYPE "${windows}" ${i} ${key})
+    string(JSON value_l GET "${linux}" ${i} ${key})
+    string(JSON value_w GET "${windows}" ${i} ${key})
+    if(NOT type_l STREQUAL type_w OR NOT value_l STREQUAL value_w)
+      string(APPEND failures "  item ${i} (${id}) ${key}: ${type_l} ${value_l} on Linux, ${type_w} ${value_w} under Wine\n")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "tunectl --json list differs:\n${failures}")
+endif()
+message(STATUS "${n_linux} items alike on Linux and under Wine")
