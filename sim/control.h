@@ -76,6 +76,11 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
+/* Called for every segment callback as it arrives, with the callback value and the 17-byte record
+   (answered by sim/control_romflash.cpp). One listener at a time; a null function removes it, and so
+   does selecting or resetting the board. */
+typedef void (*SimSegmentListenerFn)(void* context, uint32_t callbackValue, const uint8_t record[17]);
+SIM_API void SimSetSegmentListener(SimSegmentListenerFn listener, void* context);
 SIM_API int SimSegmentRecordAt(uint32_t index, void* record); /* copies the 17-byte record; 0 ok, -1 past the end */
 
 /* Firmware: the FACS global lock, the firmware's use of it, and fields of UEFI variables

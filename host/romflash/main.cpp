@@ -18,7 +18,6 @@
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
 #include "sim/control.h"
-#include "sim/control_romflash.h"
 
 namespace {
 
