@@ -40,6 +40,9 @@ KEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t 
     const CapsuleDecision d = ValidateCapsule(capsule, g_module.flags, FLOQ_caller_id);
     uint32_t r = d.code;
     if (r == kOk && d.runSequence) r = UpdateSequence(const_cast<uint8_t*>(d.imageBase));
+    // A flash run that verified the capsule and writes nothing for this caller succeeded: it does not
+    // leave the validation's failure text behind.
+    else if (r == kOk) SetMessage(msg::kValidationCompleted);
     CloseFlashInterface();
     return r;
 }

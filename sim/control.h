@@ -98,6 +98,7 @@ SIM_API int SimVariableSize(const char* name, const char* guid); /* bytes, -1 no
 /* State of the devices that keep any (flash, variables); written atomically */
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
 SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
+SIM_API void SimPowerCycle(void);           /* off and on: devices afresh, flash, variables and CMOS kept */
 
 /* ---- Flash chip, flash and secure-flash services, variable mailbox, CMOS, diagnostic ports ----
    (answered by sim/control_flash.cpp) */
