@@ -55,7 +55,10 @@ void UpdateProgress::Show(uint32_t done, bool force) {
         sink_("\r" + line);
     } else {
         if (!force && tenth == shownTenth_ && region_ == shownRegion_) return;
-        sink_(Line(done) + "\n");
+        const std::string line = Line(done) + "\n";
+        if (line == lastLine_) return;
+        sink_(line);
+        lastLine_ = line;
     }
     shownPercent_ = percent;
     shownTenth_ = tenth;

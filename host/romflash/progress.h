@@ -45,6 +45,7 @@ private:
     int shownPercent_ = -1;
     uint32_t writes_ = 0, erases_ = 0, callbacks_ = 0;
     size_t lastWidth_ = 0;
+    std::string lastLine_;
 };
 
 }  // namespace romflash

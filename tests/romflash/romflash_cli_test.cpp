@@ -230,12 +230,6 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
         << r.err;
 }
 
-// Until the module's flash run writes, an update ends in its verification failure with no requests.
-bool FlashRunWritesNothingYet(const RunResult& r) {
-    return r.exitCode == 1 && (r.out.find("0 write and 0 erase requests") != std::string::npos ||
-                               r.out.find("\"writeRequests\": 0,") != std::string::npos);
-}
-
 // The record store after an update: the flash's header and records other than "SICF", then the
 // capsule's "SICF" record, then 0xFF.
 std::vector<uint8_t> MergedStore(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& image) {
@@ -297,7 +291,6 @@ TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
     const auto capsuleImage = ImageOfCapsule(Slurp(Capsule()));
 
     const RunResult u = RunTool({"--state", state, "update", Capsule()});
-    if (FlashRunWritesNothingYet(u)) GTEST_SKIP() << "this module's flash run writes nothing yet";
     ASSERT_EQ(u.exitCode, 0) << u.out << u.err;
     EXPECT_NE(u.out.find("check: Image validation sucessfully completed. "), std::string::npos) << u.out;
     EXPECT_NE(u.out.find("update: BIOS update successfully completed. "), std::string::npos) << u.out;
@@ -328,7 +321,6 @@ TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsI
 
     // The power goes after 200 flash requests, in the middle of FV_MAIN.
     const RunResult cut = RunTool({"--json", "--state", state, "--fault", "power_cut:200", "update", Capsule()});
-    if (FlashRunWritesNothingYet(cut)) GTEST_SKIP() << "this module's flash run writes nothing yet";
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(Json(cut)["code"], kErrFlashVerification);
     EXPECT_NE(cut.err.find("Do not restart the board"), std::string::npos) << cut.err;
