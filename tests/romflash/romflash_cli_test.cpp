@@ -312,6 +312,32 @@ TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
     EXPECT_TRUE(std::equal(next.begin() + 0x01300000, next.begin() + 0x01C00000, capsuleImage.begin() + 0x01300000));
 }
 
+TEST_F(Romflash, CallerIdAndFlagsReachBothCallsOfAnUpdate) {
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t minWrites, maxWrites;
+        uint32_t maxErases;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, 100, 200, 300},                        // full: the initial NVRAM erase, every changed block
+             {{"--flags", "0x100"}, 1, 4, 4},            // partial: the record store alone
+             {{"--caller-id", "0x0200"}, 0, 0, 0}}) {    // verified, then nothing written
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"update", Capsule()});
+        const RunResult r = RunTool(args);
+        const std::string shown = c.options.empty() ? "defaults" : c.options[0] + " " + c.options[1];
+        EXPECT_EQ(r.exitCode, 0) << shown << r.err;
+        const auto j = Json(r);
+        EXPECT_EQ(j["code"], 0u) << shown;
+        EXPECT_EQ(j["blocksTotal"], c.options.empty() || c.options[0] == "--caller-id" ? 4053u : 4u) << shown;
+        const uint32_t writes = j["writeRequests"], erases = j["eraseRequests"];
+        EXPECT_GE(writes, c.minWrites) << shown;
+        EXPECT_LE(writes, c.maxWrites) << shown;
+        EXPECT_LE(erases, c.maxErases) << shown;
+    }
+}
+
 TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsIt) {
     const std::string dir = WorkDir();
     const std::string state = dir + "/board.state";
