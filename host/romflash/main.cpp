@@ -376,6 +376,17 @@ int main(int argc, char** argv) {
         capsule = std::move(file.bytes);
     }
 
+    // Saving happens after the module has written the flash: find out now whether it can be done.
+    if (!stateFile.empty()) {
+        const std::string probe = stateFile + ".tmp";
+        std::FILE* f = std::fopen(probe.c_str(), "ab");
+        if (f == nullptr) {
+            std::cerr << "romflash: cannot write the board state beside " << stateFile << "; nothing was done\n";
+            return kExitUsage;
+        }
+        std::fclose(f);
+        std::remove(probe.c_str());
+    }
     if (SimSelectBoard(board.c_str()) != 0) {
         std::cerr << "romflash: unknown board \"" << board << "\"; boards:\n" << BoardList();
         return kExitUsage;

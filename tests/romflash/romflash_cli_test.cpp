@@ -129,6 +129,7 @@ TEST_F(Romflash, ExitCodesTellSuccessModuleFailureAndUsage) {
              {{"--fault", "gremlins", "precheck", "2"}, 2},
              {{"--fault", "power_cut:x", "precheck", "2"}, 2},
              {{"--state", dir + "/not-a-state", "precheck", "2"}, 2},
+             {{"--state", dir + "/no-such-dir/board.state", "update", Capsule()}, 2},
              {{"check", dir + "/missing.cap"}, 2},
              {{"read", dir + "/no-such-dir/image.bin"}, 2},
              {{"make-capsule", dir + "/x.cap", "--changed-blocks", "100000"}, 2},
