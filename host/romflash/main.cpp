@@ -127,7 +127,7 @@ void PrintOutcome(const char* step, uint32_t code, const romflash::UpdateModule&
 }
 
 constexpr char kInconsistentWarning[] =
-    "The flash may be inconsistent: blocks did not verify after the update wrote them.\n"
+    "The flash may be inconsistent: the update could not verify what it wrote.\n"
     "Do not restart the board before an update has completed successfully.";
 
 struct Live {
@@ -206,7 +206,8 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
                   << " erase requests, " << progress.Callbacks() << " segment callbacks, "
                   << Seconds(boardUs) << " s on the board's clock\n";
     }
-    if (inconsistent) std::cerr << "romflash: WARNING: " << kInconsistentWarning << "\n";
+    // Said where a person reads: with the text output, or beside the JSON document.
+    if (inconsistent) (out.json ? std::cerr : std::cout) << "romflash: WARNING: " << kInconsistentWarning << "\n";
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 

@@ -229,6 +229,14 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_NE(r.err.find("may be inconsistent"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Do not restart the board before an update has completed successfully"), std::string::npos)
         << r.err;
+    EXPECT_EQ(j["warning"], "The flash may be inconsistent: the update could not verify what it wrote.\n"
+                            "Do not restart the board before an update has completed successfully.");
+
+    const RunResult text = RunTool({"--fault", "flash_write_failure", "update", Capsule()});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.out.find("update: Flash verification failed."), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("return code 0x80001003"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("WARNING: The flash may be inconsistent"), std::string::npos) << text.out;
 }
 
 // The record store after an update: the flash's header and records other than "SICF", then the
