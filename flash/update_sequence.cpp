@@ -70,6 +70,9 @@ uint32_t UpdateSequence(uint8_t* imageBase) {
 
     SetMessage(msg::kImageOutdated);
     Post(0xF0);
+    // The mark goes up before the first flash request, so that an update cut off at any point, the
+    // initial NVRAM erase included, leaves it set.
+    CmosWrite(kCmosSequenceMark, kSequenceRunning);
     FlashBegin();
     if (clearNvram) ClearNvRequest();
     if (flashRun && !partial) {
@@ -77,7 +80,6 @@ uint32_t UpdateSequence(uint8_t* imageBase) {
         EraseRange(kNvramBackup.offset, kNvramBackup.size);
     }
     if (!(flags & UPD_REPLACE_US_MAIN)) CarryOverBsa(imageBase);
-    CmosWrite(kCmosSequenceMark, kSequenceRunning);
 
     if (usMain) {
         // FV_US_MAIN goes in without its signature; the image's own four bytes are put back for the commit.

@@ -117,6 +117,14 @@ typedef struct SimFlashServiceStats {
     uint32_t open; /* 1 between a begin and an end request */
 } SimFlashServiceStats;
 SIM_API int SimFlashServiceStatistics(SimFlashServiceStats* out); /* 0 ok */
+/* Each request the flash service served, in order (the first 2^20): sub-function, options, offset,
+   byte count and the status byte it answered */
+typedef struct SimFlashRequest {
+    uint32_t options, offset, count;
+    uint8_t command, status;
+} SimFlashRequest;
+SIM_API uint32_t SimFlashRequestCount(void);
+SIM_API int SimFlashRequestAt(uint32_t index, SimFlashRequest* out); /* 0 ok, -1 past the end */
 
 /* Secure-flash service: requests 0 capability, 1 capsule piece, 2 verification */
 SIM_API void SimSecureFlashRefuse(uint32_t request, int refuse);
