@@ -321,6 +321,33 @@ TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
     EXPECT_TRUE(std::equal(next.begin() + 0x01300000, next.begin() + 0x01C00000, capsuleImage.begin() + 0x01300000));
 }
 
+TEST_F(Romflash, ABsaBlockOfAnotherLengthAndNoSicfRecordAreWrittenAsTheCapsuleHasThem) {
+    const std::string dir = WorkDir();
+    const std::string state = dir + "/board.state";
+    fs::remove(state);
+    ASSERT_EQ(RunTool({"--state", state, "make-capsule", dir + "/other.cap", "--no-sicf", "--bsa-length", "0x80",
+                       "--changed-blocks", "3", "--seed", "4"}).exitCode, 0);
+    const RunResult u = RunTool({"--json", "--state", state, "update", dir + "/other.cap"});
+    ASSERT_EQ(u.exitCode, 0) << u.out << u.err;
+    EXPECT_EQ(Json(u)["blocksTotal"], 4049u);
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+    const auto after = Slurp(dir + "/after.bin");
+    const auto image = ImageOfCapsule(Slurp(dir + "/other.cap"));
+    const auto before = img::BuildBiosImage();
+    ASSERT_EQ(after.size(), img::kFlashSize);
+    // No carry-over between blocks of different lengths: everything the module writes is the capsule's.
+    const uint32_t store = img::kRecordStoreOffset, storeEnd = store + img::kRecordStoreSize;
+    EXPECT_TRUE(std::equal(after.begin() + kUpperHalf, after.begin() + store, image.begin() + kUpperHalf));
+    EXPECT_TRUE(std::equal(after.begin() + storeEnd, after.end(), image.begin() + storeEnd));
+    uint32_t length;
+    const uint32_t bsa = img::FindArea("FV_US_MAIN")->offset + img::ImageOptions{}.bsaOffset;
+    ASSERT_EQ(std::memcmp(after.data() + bsa, "BSA_", 4), 0);
+    std::memcpy(&length, after.data() + bsa + 4, 4);
+    EXPECT_EQ(length, 0x80u);
+    // Without "SICF" in the capsule the flash keeps its own record store.
+    EXPECT_TRUE(std::equal(after.begin() + store, after.begin() + storeEnd, before.begin() + store));
+}
+
 TEST_F(Romflash, CallerIdAndFlagsReachBothCallsOfAnUpdate) {
     struct Case {
         std::vector<std::string> options;
