@@ -106,6 +106,10 @@ protected:
         ASSERT_EQ(RunTool({"make-capsule", NoSicfCapsule(), "--no-sicf"}).exitCode, 0);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
+    // A test's files (images of 32 MiB) stay behind only when it failed.
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(WorkDir());
+    }
     static std::string Capsule() { return dir_ + "/changed100.cap"; }
     static std::string NoSicfCapsule() { return dir_ + "/nosicf.cap"; }
     static inline std::string dir_;
