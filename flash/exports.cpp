@@ -18,9 +18,9 @@ constexpr char kProjectCode[] = "Q7120";
 
 extern "C" {
 
-KEXPORT uint32_t KSTDCALL FLOQ_check_bios_sw_version() { return kInterfaceVersion; }
+KDEFEXPORT uint32_t KSTDCALL FLOQ_check_bios_sw_version() { return kInterfaceVersion; }
 
-KEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
+KDEFEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
     FLOQ_block_count = 0;
     if (!ImageCheckAcceptsCaller(FLOQ_caller_id)) return kErrCallerId;
     const uint32_t r = FLOQ_update_bios_firmware(capsule, callback, flags | UPD_VALIDATE_ONLY);
@@ -28,7 +28,7 @@ KEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t call
     return r;
 }
 
-KEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
+KDEFEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t callback, uint32_t flags) {
     g_module.flags = FLOQ_caller_id != 0 ? flags : 0;
     g_module.callbackValue = callback;
 
@@ -40,11 +40,14 @@ KEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t 
     const CapsuleDecision d = ValidateCapsule(capsule, g_module.flags, FLOQ_caller_id);
     uint32_t r = d.code;
     if (r == kOk && d.runSequence) r = UpdateSequence(const_cast<uint8_t*>(d.imageBase));
+    // A flash run that verified the capsule and writes nothing for this caller succeeded: it does not
+    // leave the validation's failure text behind.
+    else if (r == kOk) SetMessage(msg::kValidationCompleted);
     CloseFlashInterface();
     return r;
 }
 
-KEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size) {
+KDEFEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size) {
     SetMessage(msg::kIncorrectBiosSize);
     if (buffer == nullptr || size == nullptr || *size < kFlashSize) return kErrBufferSize;
     uint8_t block[kBootIdentityBlockSize];

@@ -6,11 +6,11 @@
 #include "platform/callconv.h"
 
 extern "C" {
-KEXPORT uint32_t KSTDCALL FLOQ_check_bios_sw_version();
-KEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t callback, uint32_t flags);
-KEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t callback, uint32_t flags);
-KEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size);
-KEXPORT uint32_t KSTDCALL FLOQ_platform_specific_update_pre_check(uint32_t type, uint32_t* answer);
+KDEFEXPORT uint32_t KSTDCALL FLOQ_check_bios_sw_version();
+KDEFEXPORT uint32_t KSTDCALL FLOQ_check_bios_image(uint8_t* capsule, uintptr_t callback, uint32_t flags);
+KDEFEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr_t callback, uint32_t flags);
+KDEFEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size);
+KDEFEXPORT uint32_t KSTDCALL FLOQ_platform_specific_update_pre_check(uint32_t type, uint32_t* answer);
 }
 
 using FloqVersionFn = uint32_t(KSTDCALL*)();

@@ -79,4 +79,26 @@ bool MeVersionNeedsWarning(const MeVersion& v) {
     return v.build < 2307;
 }
 
+std::optional<BsaBlock> FindBsaBlock(Bytes r) {
+    for (size_t p = 0; r.size() >= 4 && p <= r.size() - 4; ++p) {
+        if (std::memcmp(r.data() + p, "BSA_", 4) != 0) continue;
+        if (r.size() - p < 8) return std::nullopt;
+        const uint32_t length = ReadU32(r.data() + p + 4);
+        if (length > r.size() - p - 8) return std::nullopt;
+        return BsaBlock{p, length};
+    }
+    return std::nullopt;
+}
+
+uint64_t VerificationHeaderSkip(Bytes range) {
+    if (range.size() < 44 || std::memcmp(range.data() + 40, "_FVH", 4) != 0) return 0;
+    if (range.size() < 54) return kSkipWholeBlock;
+    uint64_t skip = uint64_t{ReadU16(range.data() + 48)} + 24;
+    if (const uint16_t ext = ReadU16(range.data() + 52); ext != 0) {
+        if (range.size() < size_t{ext} + 20) return kSkipWholeBlock;
+        skip += ReadU32(range.data() + ext + 16);
+    }
+    return skip;
+}
+
 }  // namespace floq

@@ -46,6 +46,20 @@ std::optional<MeVersion> FindMeVersion(Bytes data);
 // ME firmware of major version 16 below 16.1.30.2307 needs the encryption warning.
 bool MeVersionNeedsWarning(const MeVersion& v);
 
+// The first "BSA_" marker of a region and its length word, when the marker, the length and the L data
+// bytes after it lie wholly inside the region; none when the first marker does not.
+struct BsaBlock {
+    size_t at;        // offset of the marker in the region; the data starts at at + 8
+    uint32_t length;  // L
+};
+std::optional<BsaBlock> FindBsaBlock(Bytes region);
+
+// Bytes at the start of a range's first block that the write verification leaves out: nothing when the
+// block is no firmware volume ("_FVH" at 40), else its header length + 24 and, with an extended header,
+// that header's size. A header whose fields lie outside the range counts as filling the block.
+uint64_t VerificationHeaderSkip(Bytes range);
+inline constexpr uint64_t kSkipWholeBlock = ~uint64_t{0};
+
 inline uint32_t ReadU32(const uint8_t* p) {
     uint32_t v;
     __builtin_memcpy(&v, p, 4);

@@ -10,23 +10,23 @@
 inline constexpr size_t kFloqMessageSize = 142;  // the longest text (141 characters) and its terminator
 
 extern "C" {
-KEXPORT extern char FLOQ_mb[20];
-KEXPORT extern char FLOQ_customer[8];
-KEXPORT extern char FLOQ_major_version[4];
-KEXPORT extern char FLOQ_minor_version[4];
-KEXPORT extern uint32_t FLOQ_hardware_compatible_version;
-KEXPORT extern char FLOQ_date[12];
-KEXPORT extern uint32_t FLOQ_flash_size;
-KEXPORT extern uint32_t FLOQ_caller_id;
-KEXPORT extern char FLOQ_Model_String[20];
-KEXPORT extern uint32_t FLOQ_systemflag;
-KEXPORT extern uint32_t FLOQ_pmbase;
-KEXPORT extern uint32_t FLOQ_A_S5_Pkg;
-KEXPORT extern uint32_t FLOQ_logo;
-KEXPORT extern uint8_t FLOQ_product;
-KEXPORT extern uint32_t FLOQ_boot_block_version;
-KEXPORT extern uint32_t FLOQ_block_count;
-KEXPORT extern char FLOQ_message[kFloqMessageSize];
+KDEFEXPORT extern char FLOQ_mb[20];
+KDEFEXPORT extern char FLOQ_customer[8];
+KDEFEXPORT extern char FLOQ_major_version[4];
+KDEFEXPORT extern char FLOQ_minor_version[4];
+KDEFEXPORT extern uint32_t FLOQ_hardware_compatible_version;
+KDEFEXPORT extern char FLOQ_date[12];
+KDEFEXPORT extern uint32_t FLOQ_flash_size;
+KDEFEXPORT extern uint32_t FLOQ_caller_id;
+KDEFEXPORT extern char FLOQ_Model_String[20];
+KDEFEXPORT extern uint32_t FLOQ_systemflag;
+KDEFEXPORT extern uint32_t FLOQ_pmbase;
+KDEFEXPORT extern uint32_t FLOQ_A_S5_Pkg;
+KDEFEXPORT extern uint32_t FLOQ_logo;
+KDEFEXPORT extern uint8_t FLOQ_product;
+KDEFEXPORT extern uint32_t FLOQ_boot_block_version;
+KDEFEXPORT extern uint32_t FLOQ_block_count;
+KDEFEXPORT extern char FLOQ_message[kFloqMessageSize];
 }
 
 namespace floq {

@@ -45,7 +45,7 @@ uint32_t WrapperSetupByte(uint32_t* answer) {
 
 }  // namespace
 
-extern "C" KEXPORT uint32_t KSTDCALL FLOQ_platform_specific_update_pre_check(uint32_t type, uint32_t* answer) {
+extern "C" KDEFEXPORT uint32_t KSTDCALL FLOQ_platform_specific_update_pre_check(uint32_t type, uint32_t* answer) {
     uint32_t ignored = 0;
     if (answer == nullptr) answer = &ignored;
     *answer = 0;

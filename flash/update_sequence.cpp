@@ -1,90 +1,146 @@
 #include "flash/update_sequence.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "flash/block_writer.h"
 #include "flash/driver_calls.h"
 #include "flash/flash_interface.h"
+#include "flash/image_parsers.h"
 #include "flash/module_state.h"
 #include "flash/region_table.h"
+#include "flash/variable_mailbox.h"
 
 namespace floq {
 namespace {
 
 constexpr uint8_t kCmosSequenceMark = 0x6E;
 constexpr uint8_t kSequenceRunning = 0x5A;
+constexpr uint32_t kSignatureOffset = 40;  // "_FVH" in a firmware-volume header
+constexpr uint32_t kFtmAttributes = 7;     // non-volatile, boot-service and runtime access
 
-uint32_t Blocks(uint32_t length) { return (length + kBlockSize - 1) / kBlockSize; }
-
-void CountBlocks(uint32_t length) { FLOQ_block_count += Blocks(length); }
-
-void WriteRegion(const char* name) {
-    const int r = FindRegion(name);
-    if (r < 0) return;
-    CountBlocks(kRegionTable[r].size);
+constexpr const FlashRegion& Region(const char* name) {
+    for (const FlashRegion& r : kRegionTable)
+        if (std::string_view(r.name) == name) return r;
+    return kRegionTable[0];
 }
+constexpr const FlashRegion& kUsMain = Region("FV_US_MAIN");
+constexpr const FlashRegion& kNvram = Region("NVRAM");
+constexpr const FlashRegion& kNvramBackup = Region("NVRAM_BACKUP");
+static_assert(kUsMain.offset == 0x01290000 && kNvram.offset == 0x01000000 && kNvramBackup.offset == 0x01030000);
+static_assert(kRecordStoreOffset == Region("FV_BACKUP").offset + 0x4000);
 
 void Post(uint8_t code) { PortMark(kPostCodePort, code); }
 
+void SetFtmActiveFlag() {
+    if (OpenVariableMailbox()) {
+        const uint8_t one = 1;
+        MailboxSetVariable(u"FTMActiveFlag", kFtmActiveFlagGuid, kFtmAttributes, sizeof one, &one);
+    }
+    CloseVariableMailbox();
+}
+
 }  // namespace
 
+void CarryOverBsa(uint8_t* imageBase) {
+    if (ValidationRun()) return;
+    const uint8_t* flashRegion = FlashWindow() + kUsMain.offset;
+    uint8_t* imageRegion = imageBase + kUsMain.offset;
+    const auto flash = FindBsaBlock(Bytes(flashRegion, kUsMain.size));
+    if (!flash) return;
+    const auto image = FindBsaBlock(Bytes(imageRegion, kUsMain.size));
+    if (!image || image->length != flash->length) return;
+    std::memcpy(imageRegion + image->at + 8, flashRegion + flash->at + 8, flash->length);
+}
+
+void CommitUsMainSignature(const uint8_t* imageBase) {
+    const uint32_t at = kUsMain.offset + kSignatureOffset;
+    FlashWrite(at, 4, imageBase + at);
+    if (!ValidationRun() && std::memcmp(FlashWindow() + at, imageBase + at, 4) != 0) NoteVerificationFailure();
+}
+
 uint32_t UpdateSequence(uint8_t* imageBase) {
-    // Only the counting walk of a validation run is part of this build: a flash run writes nothing
-    // and says so.
-    if (!ValidationRun()) {
-        SetMessage(msg::kFlashVerificationFailed);
-        return kErrFlashVerification;
-    }
     const uint32_t flags = g_module.flags;
+    const bool flashRun = !ValidationRun();
     const bool partial = (flags & UPD_PARTIAL) != 0;
-    const bool replaceUsMain = (flags & UPD_REPLACE_US_MAIN) != 0;
+    const bool clearNvram = (flags & UPD_CLEAR_NVRAM) != 0;
+    const bool writeFvBackup = (flags & UPD_WRITE_FV_BACKUP) != 0;
+    const bool usMain = !partial || (flags & UPD_REPLACE_US_MAIN);
+    ClearVerificationFailures();
 
     SetMessage(msg::kImageOutdated);
     Post(0xF0);
-    FlashBegin();
-    if (flags & UPD_CLEAR_NVRAM) ClearNvRequest();
+    // The mark goes up before the first flash request, so that an update cut off at any point, the
+    // initial NVRAM erase included, leaves it set.
     CmosWrite(kCmosSequenceMark, kSequenceRunning);
-    if (!partial || replaceUsMain) {
+    FlashBegin();
+    if (clearNvram) ClearNvRequest();
+    if (flashRun && !partial) {
+        EraseRange(kNvram.offset, kNvram.size);
+        EraseRange(kNvramBackup.offset, kNvramBackup.size);
+    }
+    if (!(flags & UPD_REPLACE_US_MAIN)) CarryOverBsa(imageBase);
+
+    if (usMain) {
+        // FV_US_MAIN goes in without its signature; the image's own four bytes are put back for the commit.
         Post(0xFE);
-        WriteRegion("FV_US_MAIN");
+        uint8_t* signature = imageBase + kUsMain.offset + kSignatureOffset;
+        uint8_t saved[4];
+        if (flashRun) {
+            std::memcpy(saved, signature, 4);
+            std::memset(signature, 0xFF, 4);
+        }
+        WriteRegion("FV_US_MAIN", imageBase);
+        if (flashRun) std::memcpy(signature, saved, 4);
     }
     if (!partial) {
         Post(0xF1);
-        WriteRegion("FV_BB");
+        WriteRegion("FV_BB", imageBase);
         Post(0xF2);
-        WriteRegion("FV_FSP_S");
-        WriteRegion("FV_FSP_M");
-        WriteRegion("FV_FSP_T");
+        WriteRegion("FV_FSP_S", imageBase);
+        WriteRegion("FV_FSP_M", imageBase);
+        WriteRegion("FV_FSP_T", imageBase);
         Post(0xF3);
-        WriteRegion("FV_BB_AFTER_MEMORY_WRAPPER");
+        WriteRegion("FV_BB_AFTER_MEMORY_WRAPPER", imageBase);
         Post(0xF4);
-        WriteRegion("FV_DATA");
+        WriteRegion("FV_DATA", imageBase);
         Post(0xF5);
-        WriteRegion("FV_US_MR_ROM");
+        WriteRegion("FV_US_MR_ROM", imageBase);
         Post(0xF8);
-        WriteRegion("FV_MAIN");
+        WriteRegion("FV_MAIN", imageBase);
     }
-    if (!(flags & UPD_WRITE_FV_BACKUP) && PrepareRecordStore(imageBase)) {
+    if (!writeFvBackup && PrepareRecordStore(imageBase)) {
         Post(0xE1);
         SetWriteMode(true);
-        CountBlocks(kRecordStoreSize);
+        WriteRange(kRecordStoreOffset, imageBase + kRecordStoreOffset, kRecordStoreSize);
         SetWriteMode(false);
     }
-    if (flags & UPD_WRITE_FV_BACKUP) {
+    if (writeFvBackup) {
         Post(0xE2);
-        WriteRegion("FV_BACKUP");
+        WriteRegion("FV_BACKUP", imageBase);
     }
-    if (!partial || (flags & UPD_CLEAR_NVRAM)) {
+    if (!partial || clearNvram) {
         Post(0xFA);
-        WriteRegion("NVRAM_BACKUP");
+        WriteRegion("NVRAM_BACKUP", imageBase);
         Post(0xFB);
-        WriteRegion("NVRAM");
+        WriteRegion("NVRAM", imageBase);
     }
-    if (!partial || replaceUsMain) {
+    if (usMain) {
         Post(0xFC);
-        ++FLOQ_block_count;  // the signature commit's one write
+        CommitUsMainSignature(imageBase);
     }
+    if (flashRun) FLOQ_block_count = 0;
     FlashEnd();
     Post(0xFF);
     CmosWrite(kCmosSequenceMark, 0);
+
+    // A flash that did not take the image is not reported as updated.
+    if (flashRun && VerificationFailed()) {
+        SetMessage(msg::kFlashVerificationFailed);
+        return kErrFlashVerification;
+    }
     SetMessage(msg::kUpdateCompleted);
+    if (flashRun && (flags & UPD_SET_FTM_FLAG)) SetFtmActiveFlag();
     return kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 
 #include "sim/cost_model.h"
@@ -120,6 +121,16 @@ bool Board::SaveState(const std::string& path) const {
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     return !ec;
+}
+
+void Board::PowerCycle() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
+    for (const auto& d : devices_)
+        if (std::vector<uint8_t> data = d->SaveState(); !data.empty()) kept.emplace_back(d->Name(), std::move(data));
+    Reset();
+    for (auto& d : devices_)
+        for (const auto& [name, data] : kept)
+            if (name == d->Name()) d->LoadState(data);
 }
 
 bool Board::LoadState(const std::string& path) {

@@ -79,6 +79,9 @@ public:
     // Persistent state of the devices that have any, written atomically.
     bool SaveState(const std::string& path) const;
     bool LoadState(const std::string& path);
+    // Power off and on again: every device is built afresh and takes back the state it keeps
+    // (flash, variables, CMOS); counters, faults, logs and time start over.
+    void PowerCycle();
 
 private:
     Board();

@@ -100,5 +100,6 @@ int SimSegmentRecordAt(uint32_t i, void* record) {
 
 int SimSaveState(const char* path) { return path && Board::Instance().SaveState(path) ? 0 : -1; }
 int SimLoadState(const char* path) { return path && Board::Instance().LoadState(path) ? 0 : -1; }
+void SimPowerCycle(void) { Board::Instance().PowerCycle(); }
 
 }  // extern "C"

@@ -76,6 +76,11 @@ SIM_API uint64_t SimFaultsInjected(uint32_t kind);
 
 /* Segment callbacks received */
 SIM_API uint32_t SimSegmentCallbackCount(void);
+/* Called for every segment callback as it arrives, with the callback value and the 17-byte record
+   (answered by sim/control_romflash.cpp). One listener at a time; a null function removes it, and so
+   does selecting or resetting the board. */
+typedef void (*SimSegmentListenerFn)(void* context, uint32_t callbackValue, const uint8_t record[17]);
+SIM_API void SimSetSegmentListener(SimSegmentListenerFn listener, void* context);
 SIM_API int SimSegmentRecordAt(uint32_t index, void* record); /* copies the 17-byte record; 0 ok, -1 past the end */
 
 /* Firmware: the FACS global lock, the firmware's use of it, and fields of UEFI variables
@@ -93,6 +98,7 @@ SIM_API int SimVariableSize(const char* name, const char* guid); /* bytes, -1 no
 /* State of the devices that keep any (flash, variables); written atomically */
 SIM_API int SimSaveState(const char* path); /* 0 ok, -1 failed */
 SIM_API int SimLoadState(const char* path); /* 0 ok, -1 missing or malformed */
+SIM_API void SimPowerCycle(void);           /* off and on: devices afresh, flash, variables and CMOS kept */
 
 /* ---- Flash chip, flash and secure-flash services, variable mailbox, CMOS, diagnostic ports ----
    (answered by sim/control_flash.cpp) */
@@ -111,6 +117,14 @@ typedef struct SimFlashServiceStats {
     uint32_t open; /* 1 between a begin and an end request */
 } SimFlashServiceStats;
 SIM_API int SimFlashServiceStatistics(SimFlashServiceStats* out); /* 0 ok */
+/* Each request the flash service served, in order (the first 2^20): sub-function, options, offset,
+   byte count and the status byte it answered */
+typedef struct SimFlashRequest {
+    uint32_t options, offset, count;
+    uint8_t command, status;
+} SimFlashRequest;
+SIM_API uint32_t SimFlashRequestCount(void);
+SIM_API int SimFlashRequestAt(uint32_t index, SimFlashRequest* out); /* 0 ok, -1 past the end */
 
 /* Secure-flash service: requests 0 capability, 1 capsule piece, 2 verification */
 SIM_API void SimSecureFlashRefuse(uint32_t request, int refuse);

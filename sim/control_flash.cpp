@@ -53,6 +53,19 @@ int SimFlashServiceStatistics(SimFlashServiceStats* out) {
     return 0;
 }
 
+uint32_t SimFlashRequestCount(void) {
+    const auto* log = sim::FlashServiceLog();
+    return log ? static_cast<uint32_t>(log->size()) : 0;
+}
+
+int SimFlashRequestAt(uint32_t index, SimFlashRequest* out) {
+    const auto* log = sim::FlashServiceLog();
+    if (log == nullptr || out == nullptr || index >= log->size()) return -1;
+    const auto& r = (*log)[index];
+    *out = SimFlashRequest{r.options, r.offset, r.count, r.command, r.status};
+    return 0;
+}
+
 void SimSecureFlashRefuse(uint32_t request, int refuse) {
     if (request <= 2) sim::SecureFlashRefuse(static_cast<sim::secure_flash::Refusal>(request), refuse != 0);
 }

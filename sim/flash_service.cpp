@@ -22,6 +22,7 @@ public:
             board.Smi().Register(c, [this](uint8_t command, const KesmoRegisterImage& r) { Serve(command, r); });
     }
     const Stats& Statistics() const { return stats_; }
+    const std::vector<Served>& Log() const { return log_; }
 
 private:
     struct Request {
@@ -61,6 +62,7 @@ private:
             case kWrite: status = Write(*chip, q); break;
         }
         board_->Memory().Write(at + 16, &status, 1);
+        if (log_.size() < kServedLogLimit) log_.push_back({command, q.options, q.offset, q.count, status});
     }
 
     uint8_t Read(FlashChip& chip, const Request& q) {
@@ -92,11 +94,17 @@ private:
 
     Board* board_ = nullptr;
     Stats stats_{};
+    std::vector<Served> log_;
 };
 
 const flash_service::Stats* FlashServiceStats() {
     FlashService* s = Board::Instance().Find<FlashService>();
     return s ? &s->Statistics() : nullptr;
+}
+
+const std::vector<flash_service::Served>* FlashServiceLog() {
+    FlashService* s = Board::Instance().Find<FlashService>();
+    return s ? &s->Log() : nullptr;
 }
 
 }  // namespace sim

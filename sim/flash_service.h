@@ -2,7 +2,9 @@
 // "ClearNV" request), 0x22 erase, 0x23 write, 0x24 end, each with a 17-byte
 // request block whose physical address arrives in register word 1.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sim::flash_service {
 
@@ -19,9 +21,18 @@ struct Stats {
     bool open;                  // between begin and end: erase and write allowed
 };
 
+// One request the service served, in the order served.
+struct Served {
+    uint8_t command;
+    uint32_t options, offset, count;
+    uint8_t status;
+};
+inline constexpr size_t kServedLogLimit = 1 << 20;  // the log keeps the first this many
+
 }  // namespace sim::flash_service
 
 namespace sim {
 // The flash service of the current board (null before the board is built).
 const flash_service::Stats* FlashServiceStats();
+const std::vector<flash_service::Served>* FlashServiceLog();
 }  // namespace sim

@@ -65,6 +65,13 @@ std::vector<uint8_t> UpdateModule::Flash(uint32_t offset, uint32_t length) {
     return b;
 }
 
+uint32_t UpdateModule::FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t from,
+                                       uint32_t to) {
+    to = std::min<uint32_t>(to, static_cast<uint32_t>(std::min(a.size(), b.size())));
+    const auto at = std::mismatch(a.begin() + from, a.begin() + to, b.begin() + from);
+    return at.first == a.begin() + to ? kNoDifference : static_cast<uint32_t>(at.first - a.begin());
+}
+
 void UpdateModule::ExpectOnlySecureFlashBuffersHeld() {
     std::vector<uint32_t> lengths;
     bool own = false;

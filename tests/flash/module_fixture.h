@@ -39,6 +39,10 @@ protected:
     void UseCapsule(const sim::image::ImageOptions& image, const sim::image::CapsuleOptions& capsule = {});
     void PatchFlash(uint32_t offset, const void* bytes, uint32_t length);
     std::vector<uint8_t> Flash(uint32_t offset, uint32_t length);
+    // First offset in [from, to) where the two 32 MiB pictures differ, or kNoDifference.
+    static constexpr uint32_t kNoDifference = 0xFFFFFFFF;
+    static uint32_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t from,
+                                    uint32_t to);
 
     // What may outlive an exported call: the four secure-flash buffers (mapped, and allocated
     // when the BIOS announced none).

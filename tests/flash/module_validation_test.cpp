@@ -270,13 +270,21 @@ TEST_F(Validation, FlashRunVerifiesByCallerAndWritesOnlyWhereTheTableSays) {
         EXPECT_EQ(SecureStats().verifications, c.validationVerifies + 1);
         EXPECT_EQ(SecureStats().lastPolicy, c.flashPolicy);
         EXPECT_EQ(SecureStats().piecesLoaded, loaded) << "a flash run does not load";
+        EXPECT_EQ(r, 0u) << Message();
         if (!c.writes) {
-            EXPECT_EQ(r, 0u);
-            // Nothing sets a text on this path: the validation's first text stays.
-            EXPECT_EQ(Message(), "Image integrity check failed.");
+            // The capsule verified and nothing is to be written: a success, not the validation's first text.
+            EXPECT_EQ(Message(), "Image validation sucessfully completed. ");
             EXPECT_EQ(ServiceStats().begins + ServiceStats().erases + ServiceStats().writes, 0u);
+            EXPECT_EQ(Flash(0, 0x02000000), BoardImage());
+        } else {
+            EXPECT_EQ(Message(), "BIOS update successfully completed. ");
+            EXPECT_EQ(ServiceStats().begins, 1u);
+            EXPECT_EQ(ServiceStats().ends, 1u);
+            // The flash already held the image: only the merged record store is new.
+            const auto flash = Flash(0, 0x02000000);
+            EXPECT_EQ(FirstDifference(flash, BoardImage(), 0, kRecordStore), kNoDifference);
+            EXPECT_EQ(FirstDifference(flash, BoardImage(), kRecordStore + 0x4000, 0x02000000), kNoDifference);
         }
-        EXPECT_EQ(Flash(0, 0x02000000), BoardImage());
         ExpectOnlySecureFlashBuffersHeld();
     }
 }

@@ -51,6 +51,25 @@ set(NEMLO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 # --- tunectl.exe (32-bit only) ---
 set(tunectl.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
 
+# --- romwright32.dll / romwright64.dll, the update module (one per width) ---
+# The five functions and the seventeen data objects under their plain names;
+# the driver operations the module calls, no more; the DOS-stub marker.
+set(update_module_exports
+  FLOQ_check_bios_image FLOQ_check_bios_sw_version FLOQ_get_bios_image
+  FLOQ_platform_specific_update_pre_check FLOQ_update_bios_firmware
+  FLOQ_mb FLOQ_customer FLOQ_major_version FLOQ_minor_version FLOQ_hardware_compatible_version
+  FLOQ_date FLOQ_flash_size FLOQ_caller_id FLOQ_Model_String FLOQ_systemflag FLOQ_pmbase
+  FLOQ_A_S5_Pkg FLOQ_logo FLOQ_product FLOQ_boot_block_version FLOQ_block_count FLOQ_message)
+set(update_module_driver_imports
+  AllocatePhysMemory FreePhysMemory MapPhysToLin UnmapPhysicalMemory SetPortVal SetPortValReg SEG32_CALLBACK)
+foreach(module romwright32.dll romwright64.dll)
+  set(${module}_EXPORTS ${update_module_exports})
+  set(${module}_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll)
+  set(${module}_IMPORTS_KESMO.dll ${update_module_driver_imports})
+endforeach()
+set(romwright32.dll_MARKER "$FLOQFIRM$ ")
+set(romwright64.dll_MARKER "$64FLOQFIRM$")
+
 # --- marker_probe.dll, the marker step's test DLL (both widths) ---
 set(marker_probe.dll_EXPORTS MarkerProbe)
 set(marker_probe.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)

@@ -1,0 +1,49 @@
+#include "host/romflash/update_module.h"
+
+#include <cstring>
+
+#include "flash/module_state.h"
+
+namespace romflash {
+
+bool UpdateModule::Load() {
+    if (!library_.Load(ModuleBaseName())) {
+        error_ = library_.Error();
+        return false;
+    }
+    struct Want {
+        const char* name;
+        void** slot;
+    };
+    void* found[8] = {};
+    const Want wants[] = {
+        {"FLOQ_check_bios_sw_version", &found[0]}, {"FLOQ_check_bios_image", &found[1]},
+        {"FLOQ_update_bios_firmware", &found[2]},  {"FLOQ_get_bios_image", &found[3]},
+        {"FLOQ_platform_specific_update_pre_check", &found[4]}, {"FLOQ_caller_id", &found[5]},
+        {"FLOQ_block_count", &found[6]},           {"FLOQ_message", &found[7]},
+    };
+    for (const Want& w : wants) {
+        *w.slot = library_.Symbol(w.name);
+        if (*w.slot == nullptr) {
+            error_ = library_.Path() + " does not export " + w.name;
+            library_.Unload();
+            return false;
+        }
+    }
+    checkSwVersion = reinterpret_cast<FloqVersionFn>(found[0]);
+    checkImage = reinterpret_cast<FloqImageFn>(found[1]);
+    updateFirmware = reinterpret_cast<FloqImageFn>(found[2]);
+    getImage = reinterpret_cast<FloqGetImageFn>(found[3]);
+    preCheck = reinterpret_cast<FloqPreCheckFn>(found[4]);
+    callerId_ = static_cast<uint32_t*>(found[5]);
+    blockCount_ = static_cast<const volatile uint32_t*>(found[6]);
+    message_ = static_cast<const char*>(found[7]);
+    return true;
+}
+
+std::string UpdateModule::Message() const {
+    if (message_ == nullptr) return {};
+    return std::string(message_, strnlen(message_, kFloqMessageSize));
+}
+
+}  // namespace romflash

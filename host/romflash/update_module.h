@@ -1,0 +1,42 @@
+// The update module as an updater sees it: loaded at run time from beside the
+// program and reached only through its exported names.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "flash/exports.h"
+#include "host/common/plugin_loader.h"
+
+namespace romflash {
+
+// The module of the updater's own width: a 64-bit process can load only the 64-bit module.
+inline const char* ModuleBaseName() { return sizeof(void*) == 8 ? "romwright64" : "romwright32"; }
+
+class UpdateModule {
+public:
+    // Loads the module and looks up every export the updater uses; false with Error() set otherwise.
+    bool Load();
+    void Unload() { library_.Unload(); }
+    const std::string& Error() const { return error_; }
+    const std::string& Path() const { return library_.Path(); }
+
+    FloqVersionFn checkSwVersion = nullptr;
+    FloqImageFn checkImage = nullptr;
+    FloqImageFn updateFirmware = nullptr;
+    FloqGetImageFn getImage = nullptr;
+    FloqPreCheckFn preCheck = nullptr;
+
+    void SetCallerId(uint32_t id) { *callerId_ = id; }
+    uint32_t BlockCount() const { return *blockCount_; }
+    // FLOQ_message, read no further than the module's message area.
+    std::string Message() const;
+
+private:
+    LoadedLibrary library_;
+    std::string error_;
+    uint32_t* callerId_ = nullptr;
+    const volatile uint32_t* blockCount_ = nullptr;
+    const char* message_ = nullptr;
+};
+
+}  // namespace romflash

@@ -1,0 +1,23 @@
+// Live segment-callback listener for updater tools (declared in control.h).
+#include "sim/control.h"
+
+#include <cstring>
+
+#include "sim/board.h"
+
+extern "C" {
+
+void SimSetSegmentListener(SimSegmentListenerFn listener, void* context) {
+    if (listener == nullptr) {
+        sim::Board::Instance().SetSegmentListener(nullptr);
+        return;
+    }
+    sim::Board::Instance().SetSegmentListener(
+        [listener, context](uint32_t callbackValue, const KesmoSegmentRecord& record) {
+            uint8_t bytes[17];
+            std::memcpy(bytes, &record, sizeof bytes);
+            listener(context, callbackValue, bytes);
+        });
+}
+
+}  // extern "C"
