@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BUILDS := $(addprefix build-,$(PRESETS))
 TESTS := $(addprefix test-,$(PRESETS))
 
-.PHONY: bootstrap demo test build clean fuzz $(BUILDS) $(TESTS)
+.PHONY: bootstrap demo test build clean fuzz bench $(BUILDS) $(TESTS)
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -27,6 +27,10 @@ demo: build-linux-i686
 	scripts/demo.sh
 
 test: $(TESTS)
+
+# Google Benchmark programs (built by the linux-x86_64 preset, run only here).
+bench: build-linux-x86_64
+	build/linux-x86_64/bin/update_module_bench
 
 # libFuzzer targets of the parsers of outside bytes (clang with its runtime), a bounded run each.
 FUZZ_RUNS ?= 200000

@@ -101,6 +101,26 @@ TEST_F(Sequence, RegionsGoInTheirOrderWithTheirMarksAndFvUsMainIsSignedLast) {
     EXPECT_EQ(ftm, 0) << "FTMActiveFlag only with its flag";
 }
 
+TEST_F(Sequence, TheCommitWritesTheImagesOwnSignatureBytes) {
+    // The image's FV_US_MAIN holds other bytes where the signature goes: those are held back and
+    // committed, and the caller's buffer gets them back.
+    std::vector<uint8_t> image = BoardImage();
+    std::memcpy(image.data() + kUsMainSignature, "XFVH", 4);
+    UseImage(image);
+    Record();
+    ASSERT_EQ(CheckAndUpdate(), 0u) << Message();
+    EXPECT_EQ(std::memcmp(Flash(kUsMainSignature, 4).data(), "XFVH", 4), 0);
+    EXPECT_EQ(std::memcmp(capsule_.data() + 0x1000 + kUsMainSignature, "XFVH", 4), 0);
+    // Until the commit the bytes are blank in the flash; the commit writes them over the blank bytes.
+    const auto commit = std::find_if(steps_.begin(), steps_.end(), [](const Step& s) {
+        return s.subFunction == 0x23 && s.offset == kUsMainSignature && s.count == 4;
+    });
+    ASSERT_NE(commit, steps_.end());
+    EXPECT_EQ(commit->signature, 0xFFFFFFFFu);
+    EXPECT_EQ(Writes(kUsMainSignature), 1u);
+    EXPECT_EQ(Erases(AreaOf("FV_US_MAIN").offset), 1u);
+}
+
 TEST_F(Sequence, AnIdenticalRegionCostsOneCallbackPerBlockAndOneMore) {
     std::vector<uint8_t> image = BoardImage();
     ChangeBlock(image, AreaOf("FV_MAIN").offset + 0x1000);

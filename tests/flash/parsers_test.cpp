@@ -225,4 +225,74 @@ TEST(RegionSignatures, PartialUpdateCheck) {
     EXPECT_EQ(CheckRegionSignatures(other), kOk);
 }
 
+std::vector<uint8_t> Volume(uint32_t size, uint16_t headerLength, uint16_t extOffset, uint32_t extSize) {
+    std::vector<uint8_t> v(size, 0x77);
+    if (size >= 44) std::memcpy(v.data() + 40, "_FVH", 4);
+    if (size >= 50) std::memcpy(v.data() + 48, &headerLength, 2);
+    if (size >= 54) std::memcpy(v.data() + 52, &extOffset, 2);
+    if (extOffset != 0 && size >= size_t{extOffset} + 20) std::memcpy(v.data() + extOffset + 16, &extSize, 4);
+    return v;
+}
+
+TEST(VerificationHeader, PartLeftOutOfARangesFirstBlock) {
+    auto noVolume = Volume(0x1000, 0x48, 0, 0);
+    noVolume[43] = 'X';
+    const struct {
+        const char* what;
+        std::vector<uint8_t> range;
+        uint64_t skip;
+    } cases[] = {
+        {"header length + 24", Volume(0x1000, 0x48, 0, 0), 0x48 + 24},
+        {"with an extended header", Volume(0x1000, 0x48, 0x48, 0x14), 0x48 + 24 + 0x14},
+        {"extended header past the first block, inside the range", Volume(0x10000, 0x48, 0x8000, 0x20), 0x48 + 24 + 0x20},
+        {"no signature", noVolume, 0},
+        {"header as long as the block", Volume(0x1000, 0x1000 - 24, 0, 0), 0x1000},
+        {"extended-header size that wraps 32 bits", Volume(0x1000, 0x48, 0x48, 0xFFFFFFF0), 0x48 + 24 + 0xFFFFFFF0ull},
+        {"extended header past the range", Volume(0x1000, 0x48, 0x0FF0, 0), kSkipWholeBlock},
+        {"range too short for the header fields", Volume(50, 0x48, 0, 0), kSkipWholeBlock},
+        {"range too short for the signature", Volume(43, 0x48, 0, 0), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VerificationHeaderSkip(c.range), c.skip) << c.what;
+}
+
+std::vector<uint8_t> WithBsa(size_t regionSize, size_t at, uint32_t length) {
+    std::vector<uint8_t> r(regionSize, 0);
+    std::memcpy(r.data() + at, "BSA_", 4);
+    if (at + 8 <= regionSize) std::memcpy(r.data() + at + 4, &length, 4);
+    return r;
+}
+
+TEST(BsaBlock, FirstMarkerWithItsDataWhollyInsideTheRegion) {
+    auto two = WithBsa(0x1000, 0x100, 0x10);
+    std::memcpy(two.data() + 0x200, "BSA_", 4);
+    auto firstTooLong = WithBsa(0x1000, 0x100, 0x2000);
+    std::memcpy(firstTooLong.data() + 0x200, "BSA_\x10\0\0\0", 8);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> region;
+        bool found;
+        size_t at;
+        uint32_t length;
+    } cases[] = {
+        {"one block", WithBsa(0x1000, 0x100, 0x40), true, 0x100, 0x40},
+        {"the first of two", two, true, 0x100, 0x10},
+        {"data ending at the region's end", WithBsa(0x1000, 0x1000 - 8 - 0x20, 0x20), true, 0x1000 - 8 - 0x20, 0x20},
+        {"data one byte past the end", WithBsa(0x1000, 0x1000 - 8 - 0x20, 0x21), false, 0, 0},
+        {"length word past the end", WithBsa(0x1000, 0x1000 - 6, 0), false, 0, 0},
+        {"marker in the last four bytes", WithBsa(0x1000, 0x1000 - 4, 0), false, 0, 0},
+        {"the first marker decides", firstTooLong, false, 0, 0},
+        {"no marker", std::vector<uint8_t>(0x1000, 0), false, 0, 0},
+        {"length near 2^32", WithBsa(0x1000, 0x100, 0xFFFFFFF8), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto b = FindBsaBlock(c.region);
+        EXPECT_EQ(b.has_value(), c.found) << c.what;
+        if (b && c.found) {
+            EXPECT_EQ(b->at, c.at) << c.what;
+            EXPECT_EQ(b->length, c.length) << c.what;
+        }
+    }
+    EXPECT_FALSE(FindBsaBlock(Bytes()).has_value());
+}
+
 }  // namespace

@@ -72,7 +72,8 @@ void FlashRun::Record() {
         uint8_t signature[4];
         SimFlashRead(kUsMainSignature, signature, 4);
         steps_.push_back({r.subFunction, r.flashOffset, r.byteCount, *blockCount, SimPortHistoryCount(0x80), SimFlashRequestCount(),
-                          SimCmosRead(0x6E), std::memcmp(signature, "_FVH", 4) == 0});
+                          SimCmosRead(0x6E), std::memcmp(signature, "_FVH", 4) == 0, 0});
+        std::memcpy(&steps_.back().signature, signature, 4);
     });
 }
 

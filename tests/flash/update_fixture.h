@@ -36,6 +36,7 @@ struct Step {
     uint32_t served;       // flash requests the BIOS served so far
     uint8_t sequenceMark;  // CMOS 0x6E
     bool usMainSigned;     // "_FVH" in the flash at FV_US_MAIN + 40
+    uint32_t signature;    // the four bytes there
 };
 
 // Tags of a record store's records in order (the header's 8 bytes first), and their data.

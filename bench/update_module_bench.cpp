@@ -1,0 +1,155 @@
+// CPU time of the update module's two runs over the 32 MiB image on the
+// simulated board: a validation run, and a flash run over an image that
+// differs from the flash in one 4 KiB block. Beside them, in the same run,
+// what a memcmp and a memcpy over the same 32 MiB cost; each run reports its
+// time as a multiple of that baseline ("x_baseline"). Both runs include the
+// simulated BIOS's work on their requests (the capsule load and its digest).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "flash/exports.h"
+#include "sim/bios_image.h"
+#include "sim/control.h"
+
+namespace {
+
+constexpr uint32_t kImageSize = 0x02000000;
+constexpr uint32_t kChangedBlock = 0x012D0000 + 0x1000;  // FV_MAIN, its second block
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Module {
+    void* handle = nullptr;
+    FloqImageFn check = nullptr, update = nullptr;
+    uint32_t* callerId = nullptr;
+
+    static Module& Instance() {
+        static Module m = Load();
+        return m;
+    }
+    // One board for the module's life: it keeps its secure-flash buffers from its first call on.
+    static Module Load() {
+        SimSelectBoard("k900b");
+        Module m;
+        m.handle = dlopen(UPDATE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (m.handle == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            std::exit(1);
+        }
+        m.check = reinterpret_cast<FloqImageFn>(dlsym(m.handle, "FLOQ_check_bios_image"));
+        m.update = reinterpret_cast<FloqImageFn>(dlsym(m.handle, "FLOQ_update_bios_firmware"));
+        m.callerId = static_cast<uint32_t*>(dlsym(m.handle, "FLOQ_caller_id"));
+        *m.callerId = 0x0100;
+        return m;
+    }
+};
+
+// The board's image with one block changed, in a capsule.
+std::vector<uint8_t> OneBlockCapsule() {
+    std::vector<uint8_t> image = sim::image::BuildBiosImage();
+    for (uint32_t i = 0x200; i < 0x1000; i += 64) image[kChangedBlock + i] ^= 0xA5;
+    return sim::image::BuildCapsule(image);
+}
+
+// memcmp of the 32 MiB image against a copy that differs only in its last byte, and a memcpy of it:
+// the least any run over the image costs. The median of a few rounds.
+double BaselineSeconds() {
+    static const double seconds = [] {
+        const std::vector<uint8_t> image = sim::image::BuildBiosImage();
+        std::vector<uint8_t> other = image, target(kImageSize);
+        other.back() ^= 1;
+        std::vector<double> rounds;
+        for (int r = 0; r < 7; ++r) {
+            const double start = CpuSeconds();
+            benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
+            std::memcpy(target.data(), image.data(), kImageSize);
+            benchmark::ClobberMemory();
+            rounds.push_back(CpuSeconds() - start);
+        }
+        std::sort(rounds.begin(), rounds.end());
+        return rounds[rounds.size() / 2];
+    }();
+    return seconds;
+}
+
+void Report(benchmark::State& state, double moduleSeconds) {
+    const double perRun = moduleSeconds / static_cast<double>(state.iterations());
+    state.counters["baseline_ms"] = BaselineSeconds() * 1e3;
+    state.counters["x_baseline"] = perRun / BaselineSeconds();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
+}
+
+void BM_MemcmpAndMemcpy32MiB(benchmark::State& state) {
+    const std::vector<uint8_t> image = sim::image::BuildBiosImage();
+    std::vector<uint8_t> other = image, target(kImageSize);
+    other.back() ^= 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
+        std::memcpy(target.data(), image.data(), kImageSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
+}
+
+void BM_ValidationRun(benchmark::State& state) {
+    Module& m = Module::Instance();
+    std::vector<uint8_t> capsule = OneBlockCapsule();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        const uint32_t r = m.check(capsule.data(), 0x4000, 0);
+        seconds += CpuSeconds() - start;
+        if (r != 0) {
+            state.SkipWithError("validation run failed");
+        }
+    }
+    Report(state, seconds);
+}
+
+void BM_FlashRunOneBlockChanged(benchmark::State& state) {
+    Module& m = Module::Instance();
+    std::vector<uint8_t> capsule = OneBlockCapsule();
+    std::vector<uint8_t> original(0x1000);
+    SimFlashRead(kChangedBlock, original.data(), 0x1000);
+    if (m.check(capsule.data(), 0x4000, 0) != 0) state.SkipWithError("validation run failed");
+    double seconds = 0;
+    for (auto _ : state) {
+        // The flash differs from the image in that block again.
+        state.PauseTiming();
+        SimFlashWrite(kChangedBlock, original.data(), 0x1000);
+        state.ResumeTiming();
+        const double start = CpuSeconds();
+        const uint32_t r = m.update(capsule.data(), 0x4000, 0);
+        seconds += CpuSeconds() - start;
+        if (r != 0) state.SkipWithError("flash run failed");
+    }
+    Report(state, seconds);
+}
+
+}  // namespace
+
+// Part of both runs is the simulated BIOS's own work: its verification request digests the 32 MiB
+// image byte by byte. Shown so that the module's share can be told apart.
+void BM_SimulatedBiosDigest(benchmark::State& state) {
+    const std::vector<uint8_t> image = sim::image::BuildBiosImage();
+    for (auto _ : state) benchmark::DoNotOptimize(sim::image::ImageDigest(image.data()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
+}
+
+BENCHMARK(BM_MemcmpAndMemcpy32MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatedBiosDigest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidationRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlashRunOneBlockChanged)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
