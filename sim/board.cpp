@@ -1,11 +1,19 @@
 #include "sim/board.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 #include <fstream>
+#include <string>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "sim/cost_model.h"
 
@@ -98,6 +106,20 @@ bool GetU32(const std::vector<uint8_t>& in, size_t& pos, uint32_t& v) {
 }
 }  // namespace
 
+namespace {
+
+// Flushes a written file to the disk before it replaces the old one.
+bool SyncToDisk(std::FILE* f) {
+    if (std::fflush(f) != 0) return false;
+#if defined(_WIN32)
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
+}  // namespace
+
 bool Board::SaveState(const std::string& path) const {
     std::vector<uint8_t> out(kStateMagic, kStateMagic + sizeof kStateMagic);
     for (const auto& d : devices_) {
@@ -109,18 +131,21 @@ bool Board::SaveState(const std::string& path) const {
         PutU32(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
     }
-    // Write beside the target and rename over it: a crash leaves the old file whole.
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        f.flush();
-        if (!f) return false;
-    }
+    // Write a file of our own beside the target, put it on the disk, then rename it over the
+    // target: a crash or power loss leaves either the old file or the new one, whole.
+    const std::string temp =
+        path + ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size() && SyncToDisk(f);
+    const bool closed = std::fclose(f) == 0;
     std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
+    if (written && closed) std::filesystem::rename(temp, path, ec);
+    if (!written || !closed || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 void Board::PowerCycle() {
@@ -138,6 +163,8 @@ bool Board::LoadState(const std::string& path) {
     if (!f) return false;
     std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (in.size() < sizeof kStateMagic || std::memcmp(in.data(), kStateMagic, sizeof kStateMagic) != 0) return false;
+    // Read every section before anything changes: a malformed file changes nothing.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> sections;
     size_t pos = sizeof kStateMagic;
     while (pos < in.size()) {
         uint32_t nameLength = 0, dataLength = 0;
@@ -145,11 +172,20 @@ bool Board::LoadState(const std::string& path) {
         std::string name(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + nameLength));
         pos += nameLength;
         if (!GetU32(in, pos, dataLength) || in.size() - pos < dataLength) return false;
-        std::vector<uint8_t> data(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + dataLength));
+        sections.emplace_back(std::move(name), std::vector<uint8_t>(in.begin() + static_cast<long>(pos),
+                                                                    in.begin() + static_cast<long>(pos + dataLength)));
         pos += dataLength;
-        for (auto& d : devices_)
-            if (name == d->Name() && !d->LoadState(data)) return false;
     }
+    // A device that refuses its section puts every device back as it was.
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& d : devices_) before.push_back(d->SaveState());
+    for (auto& d : devices_)
+        for (const auto& [name, data] : sections)
+            if (name == d->Name() && !d->LoadState(data)) {
+                for (size_t i = 0; i < devices_.size(); ++i)
+                    if (!before[i].empty()) devices_[i]->LoadState(before[i]);
+                return false;
+            }
     return true;
 }
 

@@ -311,6 +311,8 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
 int main(int argc, char** argv) {
     CLI::App app{"romflash: check, write and read the BIOS of the simulated board through the update module"};
     app.fallthrough();
+    // Options are "--name" everywhere, so a path such as /tmp/x.cap is never read as a "/name" option.
+    app.allow_windows_style_options(false);
     std::string board = SimBoardName();
     std::string stateFile, callerIdText = "0x0100", flagsText = "0";
     std::vector<std::string> faults;

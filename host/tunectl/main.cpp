@@ -42,6 +42,8 @@ std::string BoardList() {
 int main(int argc, char** argv) {
     CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
     app.fallthrough();
+    // Options are "--name" everywhere, so a path such as /tmp/x.cap is never read as a "/name" option.
+    app.allow_windows_style_options(false);
     std::string board = SimBoardName();
     std::string stateFile;
     bool trace = false, json = false;

@@ -401,11 +401,20 @@ TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsI
     ExpectFlashHoldsTheCapsule(Slurp(dir + "/mended.bin"), before, capsuleImage);
 }
 
+// The temporary files a save leaves beside the state file when it is killed.
+std::vector<fs::path> TemporaryStateFiles(const std::string& state) {
+    std::vector<fs::path> found;
+    const std::string prefix = fs::path(state).filename().string() + ".tmp";
+    for (const auto& e : fs::directory_iterator(fs::path(state).parent_path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    return found;
+}
+
 TEST_F(Romflash, StateFileStaysWholeWhenTheProgramDiesWhileSavingIt) {
     const std::string dir = WorkDir();
     const std::string state = dir + "/board.state";
     fs::remove(state);
-    fs::remove(state + ".tmp");
+    for (const auto& t : TemporaryStateFiles(state)) fs::remove(t);
     ASSERT_EQ(RunTool({"--state", state, "precheck", "2"}).exitCode, 0);
     const auto saved = Slurp(state);
     ASSERT_GT(saved.size(), img::kFlashSize);
@@ -414,13 +423,16 @@ TEST_F(Romflash, StateFileStaysWholeWhenTheProgramDiesWhileSavingIt) {
         const RunResult r = RunTool({"--json", "--state", state, "update", Capsule()}, limit, false);
         EXPECT_EQ(r.exitCode, -SIGXFSZ) << "killed while writing, after " << limit << " bytes";
         EXPECT_EQ(Slurp(state), saved) << "after " << limit << " bytes";
-        EXPECT_EQ(fs::file_size(state + ".tmp"), limit);
+        const auto temps = TemporaryStateFiles(state);
+        ASSERT_EQ(temps.size(), 1u) << "after " << limit << " bytes";
+        EXPECT_EQ(fs::file_size(temps[0]), limit);
+        fs::remove(temps[0]);
     }
     // The old file still loads, and the next save replaces it.
     const RunResult r = RunTool({"--json", "--state", state, "update", Capsule()});
     EXPECT_LE(r.exitCode, 1) << r.err;
     EXPECT_EQ(RunTool({"--state", state, "read", dir + "/image.bin"}).exitCode, 0);
-    EXPECT_FALSE(fs::exists(state + ".tmp"));
+    EXPECT_TRUE(TemporaryStateFiles(state).empty());
 }
 
 }  // namespace

@@ -228,3 +228,38 @@ TEST_F(SimCore, SmiCommandPortRunsTheHandlerOfTheCommandByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimCore, StateFileKeepsVariablesAndAMalformedFileChangesNothing) {
+    constexpr const char* kSetupGuid = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
+    const std::string path = ::testing::TempDir() + "/variables.state";
+    ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuid, 2, 1, 1), 0);
+    ASSERT_EQ(SimSaveState(path.c_str()), 0);
+
+    // A fresh board takes the saved value back.
+    SimResetBoard();
+    uint32_t v = 0;
+    ASSERT_EQ(SimLoadState(path.c_str()), 0);
+    ASSERT_EQ(SimReadVariableField("Setup", kSetupGuid, 2, 1, &v), 0);
+    EXPECT_EQ(v, 1u);
+
+    // The same file cut short in its last section is refused before any device changes.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
+    std::fclose(in);
+    const std::string cutPath = path + ".cut";
+    std::FILE* out = std::fopen(cutPath.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size() - 1, out);
+    std::fclose(out);
+    ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuid, 2, 1, 0), 0);
+    EXPECT_EQ(SimLoadState(cutPath.c_str()), -1);
+    ASSERT_EQ(SimReadVariableField("Setup", kSetupGuid, 2, 1, &v), 0);
+    EXPECT_EQ(v, 0u) << "a refused state file must leave the board as it was";
+}
+
+}  // namespace

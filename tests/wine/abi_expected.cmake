@@ -48,6 +48,9 @@ set(KESMO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 set(NEMLO.dll_EXPORTS Register NemloClear NemloEntryAt NemloEntryCount)
 set(NEMLO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 
+# --- romflash.exe, the updater (both widths); it loads the update module at run time ---
+set(romflash.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll)
+
 # --- tunectl.exe (32-bit only) ---
 set(tunectl.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
 
