@@ -38,6 +38,32 @@ function(veldor_subsystem name dir)
   endif()
 endfunction()
 
+# A folder whose listed files the update module shares (both widths; they use only the driver and
+# the OS seams and never trace) and whose other files are plug-in code (32-bit only; they may
+# trace): <name> holds the first, <name>_plugin the rest.
+function(veldor_split_subsystem name)
+  cmake_parse_arguments(S "" "" "SHARED;SHARED_DEPS;PLUGIN_DEPS" ${ARGN})
+  list(TRANSFORM S_SHARED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${S_SHARED})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${S_SHARED_DEPS})
+  veldor_library_options(${name})
+  if(NOT VELDOR_32BIT)
+    return()
+  endif()
+  file(GLOB plugin_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM plugin_sources ${S_SHARED})
+  if(plugin_sources)
+    add_library(${name}_plugin STATIC ${plugin_sources})
+    target_include_directories(${name}_plugin PUBLIC ${CMAKE_SOURCE_DIR})
+    veldor_library_options(${name}_plugin)
+    target_link_libraries(${name}_plugin PUBLIC ${name} ${S_PLUGIN_DEPS})
+  else()
+    add_library(${name}_plugin INTERFACE)
+    target_link_libraries(${name}_plugin INTERFACE ${name} ${S_PLUGIN_DEPS})
+  endif()
+endfunction()
+
 # Header-only tool libraries from Debian's archive, reachable from every toolchain
 # without putting the host's /usr/include on a cross compiler's path.
 set(VELDOR_TOOL_INCLUDE ${CMAKE_BINARY_DIR}/tool-include)

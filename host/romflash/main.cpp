@@ -89,12 +89,12 @@ std::string FaultList() {
 }
 
 // "KIND[:SKIP[:COUNT]]": after SKIP chances, the next COUNT (default: every later one) fail.
-bool ArmFault(const std::string& spec) {
+bool ArmFault(const std::string& faultText) {
     std::vector<std::string> parts;
     size_t from = 0;
-    for (size_t colon; (colon = spec.find(':', from)) != std::string::npos; from = colon + 1)
-        parts.push_back(spec.substr(from, colon - from));
-    parts.push_back(spec.substr(from));
+    for (size_t colon; (colon = faultText.find(':', from)) != std::string::npos; from = colon + 1)
+        parts.push_back(faultText.substr(from, colon - from));
+    parts.push_back(faultText.substr(from));
     if (parts.size() > 3) return false;
     uint32_t skip = 0, count = 0xFFFFFFFF;
     if (parts.size() > 1 && !ParseU32(parts[1], skip)) return false;
@@ -403,9 +403,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (const std::string& spec : faults)
-        if (!ArmFault(spec)) {
-            std::cerr << "romflash: \"" << spec << "\" is not a fault (KIND[:SKIP[:COUNT]], kinds:" << FaultList() << ")\n";
+    for (const std::string& faultText : faults)
+        if (!ArmFault(faultText)) {
+            std::cerr << "romflash: \"" << faultText << "\" is not a fault (KIND[:SKIP[:COUNT]], kinds:" << FaultList() << ")\n";
             return kExitUsage;
         }
 
