@@ -1,5 +1,6 @@
 #include "firmware/nvram_items.h"
 
+#include "tests/support/item_calls.h"
 #include "firmware/hidden_items.h"
 
 #include <cstring>
@@ -18,18 +19,9 @@ constexpr const char* kSetupGuidText = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
 
 class NvramItems : public FirmwareTest {
 protected:
-    ItemStatus Get(C_ITEM& item) {
-        ItemStatus s{};
-        s.value = 0x5EED;
-        GuardedGetItem(&item, &s);
-        return s;
-    }
+    ItemStatus Get(C_ITEM& item) { return test_support::GetItemAsHost(item); }
     ItemStatus Set(C_ITEM& item, int32_t value, uint32_t operation) {
-        ItemStatus s{};
-        s.value = value;
-        s.operation = operation;
-        GuardedSetItem(&item, &s);
-        return s;
+        return test_support::SetItemAsHost(item, value, operation);
     }
     uint32_t SetupByte(uint32_t offset) {
         uint32_t v = 0;
@@ -152,7 +144,7 @@ TEST_F(NvramItems, ABiosThatCannotBeReachedIsAFailureNotAValue) {
     SimResetCounters();
     ItemStatus s = Get(item);
     EXPECT_EQ(s.status, STATUS_FAILED);
-    EXPECT_EQ(s.value, 0x5EED);  // untouched
+    EXPECT_EQ(s.value, test_support::kUntouchedValue);
     EXPECT_EQ(Set(item, 0, OP_STORE).status, STATUS_FAILED);
     EXPECT_EQ(SimCounter("smi"), 0u);
     EXPECT_EQ(SetupByte(2), 1u);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/support/item_calls.h"
 #include "plugin/items.h"
 #include "sim/control.h"
 
@@ -35,18 +36,9 @@ public:
 class ItemModel : public ::testing::Test {
 protected:
     void SetUp() override { SimResetBoard(); }
-    ItemStatus Get(C_ITEM& item) {
-        ItemStatus s{};
-        s.value = 12345;
-        GuardedGetItem(&item, &s);
-        return s;
-    }
+    ItemStatus Get(C_ITEM& item) { return test_support::GetItemAsHost(item); }
     ItemStatus Set(C_ITEM& item, int32_t value, uint32_t operation) {
-        ItemStatus s{};
-        s.value = value;
-        s.operation = operation;
-        GuardedSetItem(&item, &s);
-        return s;
+        return test_support::SetItemAsHost(item, value, operation);
     }
 };
 
@@ -54,7 +46,7 @@ TEST_F(ItemModel, PlainItemAnswersUnsupportedAndLeavesValueAlone) {
     C_ITEM item({.id = 0x03060001});
     ItemStatus g = Get(item);
     EXPECT_EQ(g.status, STATUS_UNSUPPORTED);
-    EXPECT_EQ(g.value, 12345);
+    EXPECT_EQ(g.value, test_support::kUntouchedValue);
     EXPECT_EQ(Set(item, 1, OP_STORE | OP_APPLY).status, STATUS_UNSUPPORTED);
 }
 
