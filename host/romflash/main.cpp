@@ -12,6 +12,7 @@
 
 #include "CLI/CLI.hpp"
 #include "flash/module_state.h"
+#include "flash/region_table.h"
 #include "host/romflash/capsule_file.h"
 #include "host/romflash/make_capsule.h"
 #include "host/romflash/progress.h"
@@ -27,7 +28,7 @@ constexpr int kExitUsage = 2;
 
 // Any nonzero value asks the module for segment callbacks; the driver hands it back with each.
 constexpr uintptr_t kCallbackValue = 0x524F4D46;
-constexpr uint32_t kImageSize = 0x02000000;
+constexpr uint32_t kImageSize = floq::kFlashSize;  // FLOQ_get_bios_image fills a buffer of the whole flash
 constexpr uint32_t kInterfaceVersion = 4;  // FLOQ_check_bios_sw_version of the modules romflash knows
 
 using Json = nlohmann::ordered_json;

@@ -4,18 +4,17 @@
 #include <cstring>
 
 #include "flash/region_table.h"
+#include "flash/update_sequence.h"
 
 namespace romflash {
 namespace {
-constexpr uint32_t kRecordStoreOffset = 0x01064000;
-constexpr uint32_t kRecordStoreSize = 0x4000;
 constexpr uint8_t kSubErase = 0x22;
 constexpr uint8_t kSubWrite = 0x23;
 constexpr int kBarWidth = 30;
 }  // namespace
 
 std::string AreaName(uint32_t offset) {
-    if (offset >= kRecordStoreOffset && offset - kRecordStoreOffset < kRecordStoreSize) return "record store";
+    if (offset >= floq::kRecordStoreOffset && offset - floq::kRecordStoreOffset < floq::kRecordStoreSize) return "record store";
     for (const floq::FlashRegion& r : floq::kRegionTable)
         if (offset >= r.offset && offset - r.offset < r.size) return r.name;
     return "?";

@@ -157,9 +157,7 @@ TEST_F(BiosBuffers, ObjectValueAtTheVeryEndOfTheDsdt) {
     ASSERT_EQ(Check(), 0u);
     EXPECT_EQ(SimLiveAllocationCount(), 0u) << "found: the BIOS's buffers";
 
-    Unload();
-    ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-    Load();
+    ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
     CallerId() = 0x0100;
     dsdt = sim::DsdtWithBody(std::vector<uint8_t>(aml.begin(), aml.end() - 1));
     sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kDsdtAddress, dsdt);

@@ -59,10 +59,8 @@ TEST_F(Exports, ImageCheckRefusesUnknownCallersWithoutTouchingAnything) {
 TEST_F(Exports, AcceptedCallersGetAValidationRun) {
     for (uint32_t id : {0x0202u, 0x01ABu}) {
         SCOPED_TRACE(id);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
         capsule_ = BoardCapsule();
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = id;
         EXPECT_EQ(Check(), 0u) << Message();
         EXPECT_EQ(Message(), "Image validation sucessfully completed. ");

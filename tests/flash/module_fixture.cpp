@@ -33,6 +33,12 @@ void UpdateModule::Unload() {
     EXPECT_EQ(dlopen(UPDATE_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed in memory";
 }
 
+void UpdateModule::ReloadOnFreshBoard() {
+    Unload();
+    ASSERT_EQ(SimSelectBoard(BoardName()), 0);
+    Load();
+}
+
 void* UpdateModule::Symbol(const char* name) const {
     void* s = handle_ ? dlsym(handle_, name) : nullptr;
     EXPECT_NE(s, nullptr) << name;

@@ -20,6 +20,8 @@ protected:
 
     void Load();
     void Unload();
+    // Unloads the module, builds the board afresh and loads the module again: a new updater on a new board.
+    void ReloadOnFreshBoard();
     void* Symbol(const char* name) const;
     template <class T>
     T& Data(const char* name) {

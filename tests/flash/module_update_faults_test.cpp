@@ -61,9 +61,7 @@ TEST_F(Faults, FailedAndLyingRequestsAreCaughtAndTriedAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         UseImage(image_);
         ASSERT_EQ(Check(0x8000), 0u);
@@ -125,9 +123,7 @@ protected:
         for (uint32_t i = 0; i < 0x40; ++i) image_[kBsaData + i] ^= 0x77;
     }
     void FreshBoard() {
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         UseImage(image_);
     }

@@ -178,9 +178,7 @@ TEST_F(Sequence, PartialUpdatesWriteOnlyWhatTheirFlagsAskFor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         UseImage(image);
         const std::vector<uint8_t> before = Flash(0, 0x02000000);
@@ -252,9 +250,7 @@ TEST_F(Sequence, BsaDataIsCarriedOverOnlyWhenBothBlocksAreWholeAndAsLong) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         if (c.flashLength != 0) PatchFlash(bsa + 4, &c.flashLength, 4);
         const std::vector<uint8_t> flashData = Flash(bsa + 8, 0x40);
@@ -298,9 +294,7 @@ TEST_F(Sequence, RecordStoreKeepsTheBoardsRecordsAndTakesTheImagesSicf) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         std::vector<uint8_t> flash = BoardImage();
         sim::image::WriteRecordStore(flash, k.flash);
@@ -386,9 +380,7 @@ TEST_F(Sequence, VerificationLeavesOutTheFirstBlocksVolumeHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         std::vector<uint8_t> image = BoardImage();
         const uint32_t at = fvMain.offset + c.changedByte;

@@ -121,10 +121,8 @@ TEST_F(Validation, BoardChecksRefuseInOrderAndLeaveTheMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
         capsule_ = BoardCapsule();
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = 0x0100;
         PatchFlash(c.offset, c.bytes, c.length);
         SetMessage("before");
@@ -258,10 +256,8 @@ TEST_F(Validation, FlashRunVerifiesByCallerAndWritesOnlyWhereTheTableSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << "caller " << c.id << " flags " << c.flags);
-        Unload();
-        ASSERT_EQ(SimSelectBoard(BoardName()), 0);
         capsule_ = BoardCapsule();
-        Load();
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
         CallerId() = c.id;
         ASSERT_EQ(Check(c.flags), 0u) << Message();
         EXPECT_EQ(SecureStats().verifications, c.validationVerifies);
