@@ -1,7 +1,7 @@
 #include "hw/igd.h"
 
 #include "hw/pci_config.h"
-#include "plugin/trace.h"
+#include "platform/trace.h"
 
 uint8_t IGD_OR_OGD = 0;
 

@@ -2,7 +2,7 @@
 
 #include "plugin/entry_points.h"
 #include "plugin/registry.h"
-#include "plugin/trace.h"
+#include "platform/trace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "plugin/items.h"
 
-#include "plugin/trace.h"
+#include "platform/trace.h"
 
 void C_ITEM::GetInfo(ItemDescriptor* out) { *out = descriptor_; }
 void C_ITEM::GetItem(ItemStatus* pStatus) { pStatus->status = STATUS_UNSUPPORTED; }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/trace.h"
+#include "platform/trace.h"
 
 namespace {
 

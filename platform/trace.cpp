@@ -1,4 +1,4 @@
-#include "plugin/trace.h"
+#include "platform/trace.h"
 
 #include <cstdint>
 
