@@ -17,10 +17,26 @@ constexpr BoardProfile Variant(const char* name, const char* description, T Boar
     return p;
 }
 
+constexpr BoardProfile LockedProcessor(const char* name, const char* description, uint32_t tdpW) {
+    BoardProfile p = Variant(name, description, &BoardProfile::cpuUnlocked, false);
+    p.packageTdpW = tdpW;
+    return p;
+}
+
 constexpr BoardProfile kProfiles[] = {
     kDefault,
     Variant("k900b-locked", "locked processor (no overclocking)", &BoardProfile::cpuUnlocked, false),
     Variant("k900b-no-igd", "processor without integrated graphics", &BoardProfile::integratedGraphics, false),
+    // package power
+    LockedProcessor("k900b-locked-65w", "locked 65 W processor", 65),
+    Variant("k900b-cpu-gen3", "processor generation the board has no power table for", &BoardProfile::cpuGeneration, 3u),
+    Variant("k900b-power-unit-0", "power unit field 0", &BoardProfile::raplPowerUnit, uint8_t{0}),
+    Variant("k900b-power-unit-8", "power unit field 8", &BoardProfile::raplPowerUnit, uint8_t{8}),
+    Variant("k900b-energy-stuck", "package energy counter stuck at 0", &BoardProfile::energyCounterStuck, true),
+    Variant("k900b-limits-locked", "package power limits locked by the BIOS", &BoardProfile::packageLimitsLocked,
+            true),
+    Variant("k900b-no-restore-limits", "BIOS restore power limits unset", &BoardProfile::biosRestoreLimits, false),
+    Variant("k900b-power-saving", "\"PowerSavingMode\" set at load", &BoardProfile::powerSavingModeAtLoad, true),
     Variant("k900b-no-pmic", "memory modules without PMIC", &BoardProfile::pmicCount, 0u),
     Variant("k900b-no-kopw", "BIOS without the \"KOPW\" flash buffer object", &BoardProfile::dsdtHasKopw, false),
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),

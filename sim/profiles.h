@@ -14,6 +14,18 @@ struct BoardProfile {
     uint32_t performanceCores = 8;
     uint32_t efficientCores = 16;
     bool integratedGraphics = true;
+    // package power (running-average power limit registers and the BIOS's power fields)
+    uint32_t packageTdpW = 125;
+    uint32_t packageMinimumW = 50;
+    uint32_t packageMaximumW = 0;      // 0: the processor names no maximum
+    uint32_t packagePowerMw = 45000;   // what the package draws
+    uint8_t raplPowerUnit = 3;         // power in 1/8 W
+    uint8_t raplEnergyUnit = 14;       // energy in 1/16384 J
+    bool energyCounterStuck = false;   // the energy counter always reads 0
+    bool packageLimitsLocked = false;  // the BIOS set the power limit register's lock bit
+    uint32_t cpuGeneration = 1;        // as the BIOS records it for the OS tools
+    bool biosRestoreLimits = true;     // false: the BIOS left CtdpPowerLimit1/2 at 0
+    bool powerSavingModeAtLoad = false;
     // memory and regulators
     uint32_t pmicCount = 2;
     // fans

@@ -1,0 +1,18 @@
+/* The processor package's power: what the package draws (the energy counter
+   advances at it with the board's clock), the counter itself, and the limits
+   the processor holds the package to. */
+#pragma once
+#include "sim/control/api.h"
+
+SIM_DECLS_BEGIN
+
+SIM_API void SimSetPackagePowerMilliwatts(uint32_t milliwatts);
+SIM_API uint32_t SimPackagePowerMilliwatts(void);
+SIM_API void SimSetPackageEnergyCounter(uint32_t counts); /* no effect on a stuck counter */
+/* The programmed limits clamped to the processor's minimum and maximum power; 0 when disabled. */
+SIM_API uint32_t SimPackagePl1InForceMilliwatts(void);
+SIM_API uint32_t SimPackagePl2InForceMilliwatts(void);
+/* Writes the processor faulted on: a locked power limit register, reserved bits, read-only registers. */
+SIM_API uint64_t SimPackagePowerRefusedWrites(void);
+
+SIM_DECLS_END
