@@ -11,6 +11,8 @@ extern "C" {
 void SimSetPackagePowerMilliwatts(uint32_t milliwatts) { Registers().SetPowerMilliwatts(milliwatts); }
 uint32_t SimPackagePowerMilliwatts(void) { return Registers().PowerMilliwatts(); }
 void SimSetPackageEnergyCounter(uint32_t counts) { Registers().SetEnergyCounter(counts); }
+void SimSetPackagePowerUnits(uint64_t value) { Registers().SetUnits(value); }
+void SimSetPackagePowerInfo(uint64_t value) { Registers().SetPowerInfo(value); }
 uint32_t SimPackagePl1InForceMilliwatts(void) { return Registers().Pl1InForceMilliwatts(); }
 uint32_t SimPackagePl2InForceMilliwatts(void) { return Registers().Pl2InForceMilliwatts(); }
 uint64_t SimPackagePowerRefusedWrites(void) { return Registers().RefusedLimitWrites(); }

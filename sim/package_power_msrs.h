@@ -25,6 +25,12 @@ public:
     void SetPowerMilliwatts(uint32_t milliwatts);
     uint32_t PowerMilliwatts() const { return milliwatts_; }
     void SetEnergyCounter(uint32_t counts);
+    // The processor's fused facts: its units and its power information.
+    void SetUnits(uint64_t value) {
+        Integrate();
+        units_ = value;
+    }
+    void SetPowerInfo(uint64_t value) { info_ = value; }
     // The limits the processor holds the package to (mW; 0 when disabled),
     // the programmed ones clamped to its minimum and maximum power.
     uint32_t Pl1InForceMilliwatts() const { return InForce(limits_ & 0xFFFF); }

@@ -9,6 +9,9 @@ SIM_DECLS_BEGIN
 SIM_API void SimSetPackagePowerMilliwatts(uint32_t milliwatts);
 SIM_API uint32_t SimPackagePowerMilliwatts(void);
 SIM_API void SimSetPackageEnergyCounter(uint32_t counts); /* no effect on a stuck counter */
+/* Another processor's fused facts: MSR 0x606 (units) and 0x614 (power information), read-only to software. */
+SIM_API void SimSetPackagePowerUnits(uint64_t value);
+SIM_API void SimSetPackagePowerInfo(uint64_t value);
 /* The programmed limits clamped to the processor's minimum and maximum power; 0 when disabled. */
 SIM_API uint32_t SimPackagePl1InForceMilliwatts(void);
 SIM_API uint32_t SimPackagePl2InForceMilliwatts(void);
