@@ -5,9 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "firmware/acpi_tables.h"
-#include "firmware/bios_variables.h"
-#include "firmware/global_lock.h"
+#include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
 #include "plugin/chains.h"
@@ -102,9 +100,7 @@ TEST(ItemTables, GroupHeadersOpenTheirChains) {
 TEST(ItemTables, EachChainCreatesAndOffersItsItemsOnTheDefaultBoard) {
     ASSERT_EQ(std::size(kDefaultBoard), ChainOrder().size());
     ASSERT_EQ(SimSelectBoard("k900b"), 0);
-    firmware::ForgetAcpiRootTable();
-    firmware::ForgetVariableBuffer();
-    firmware::ForgetGlobalLockTables();
+    firmware::ResetDiscovery();
     auto arena = std::make_unique<ItemArena>();
     for (size_t i = 0; i < ChainOrder().size(); ++i) {
         const ItemChain chain = ChainOrder()[i]();
