@@ -8,23 +8,21 @@ namespace plugin {
 namespace {
 
 using S = OcProfileSlot;
-constexpr uint32_t kSlotCount = static_cast<uint32_t>(S::Count);
-C_ITEM* g_slots[kSlotCount];
-constexpr C_ITEM** Slot(S s) { return &g_slots[static_cast<uint32_t>(s)]; }
+constinit ItemSlots<S> g_slots;
 
 constexpr const char* kOcModeLabels[] = {"Auto", "Manual", nullptr, "Profile", nullptr, "Memory EPP"};
 
 constexpr ItemEntry kOcProfileItems[] = {
-    MakeEntry<C_GROUP_ITEM>(Offer::Offered, Slot(S::Header),
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_slots[S::Header],
                             {.id = 0x090600A0, .flags = ITEM_FLAG_HIDDEN, .defaultValue = 1}),
     MakeEntry<C_CUSTOM_RATIO_ITEM, 1u, 0x37u>(
-        Offer::Offered, Slot(S::CustomRatio),
+        Offer::Offered, g_slots[S::CustomRatio],
         {.id = 0x09060001, .name = "Customized ratio setting", .flags = ITEM_FLAG_HIDDEN, .count = 4}),
     MakeEntry<C_OC_PROFILE_ITEM, 1u, 0u>(
-        Offer::Offered, Slot(S::OcProfile),
-        {.id = 0x09080000, .name = "Vexo Overclocking", .count = 6, .options = kOcModeLabels}),
+        Offer::Offered, g_slots[S::OcProfile],
+        {.id = 0x09080000, .name = "Vexo Overclocking"}, kOcModeLabels),
 };
-static_assert(std::size(kOcProfileItems) == kSlotCount);
+static_assert(g_slots.EachFilledOnceBy(kOcProfileItems));
 
 }  // namespace
 

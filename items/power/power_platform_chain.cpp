@@ -20,55 +20,53 @@ using firmware::C_SASETUP_ITEM;
 using firmware::C_SETUP_ITEM;
 using S = PowerSlot;
 
-constexpr uint32_t kSlotCount = static_cast<uint32_t>(S::Count);
-C_ITEM* g_slots[kSlotCount];
-constexpr C_ITEM** Slot(S s) { return &g_slots[static_cast<uint32_t>(s)]; }
+constinit ItemSlots<S> g_slots;
 
 // A hidden item on one BIOS field.
 template <class Item, uint32_t Width, uint32_t Offset>
 constexpr ItemEntry Field(ItemId id, S slot) {
-    return MakeEntry<Item, Width, Offset>(Offer::Hidden, Slot(slot), {.id = id});
+    return MakeEntry<Item, Width, Offset>(Offer::Hidden, g_slots[slot], {.id = id});
 }
 // An offered setup switch on a 1-byte field.
 template <class Item, uint32_t Offset>
 constexpr ItemEntry Switch(ItemId id, const char* name, S slot) {
-    return MakeEntry<Item, 1u, Offset>(Offer::Offered, Slot(slot), {.id = id, .name = name});
+    return MakeEntry<Item, 1u, Offset>(Offer::Offered, g_slots[slot], {.id = id, .name = name});
 }
 
-constexpr TurboProfileRow kTurboProfile{Slot(S::TurboProfileNumber), Slot(S::TurboProfileZero)};
+constexpr TurboProfileRow kTurboProfile{g_slots[S::TurboProfileNumber], g_slots[S::TurboProfileZero]};
 
 // What "Set Power Save C-state" writes, in this order: on, off.
 constexpr PowerSaveSwitch kPowerSaveSwitches[] = {
-    {Slot(S::SpeedStep), 1, 1},   {Slot(S::CStates), 1, 255},    {Slot(S::PackageCStateLimit), 6, 255},
-    {Slot(S::PcieNativePowerManagement), 1, 1},                  {Slot(S::NativeAspm), 1, 0},
-    {Slot(S::DmiLinkAspm), 2, 0}, {Slot(S::PchAspm), 2, 4},      {Slot(S::DmiAspm), 2, 0},
-    {Slot(S::DmiGen3Aspm), 2, 0}, {Slot(S::PegAspm), 3, 0},      {Slot(S::HotPlug1), 0, 0},
-    {Slot(S::HotPlug2), 0, 0},    {Slot(S::HotPlug3), 0, 0},     {Slot(S::HotPlug4), 0, 0},
-    {Slot(S::HotPlug5), 0, 0},    {Slot(S::HotPlug6), 0, 0},
+    {g_slots[S::SpeedStep], 1, 1},   {g_slots[S::CStates], 1, 255},    {g_slots[S::PackageCStateLimit], 6, 255},
+    {g_slots[S::PcieNativePowerManagement], 1, 1},                  {g_slots[S::NativeAspm], 1, 0},
+    {g_slots[S::DmiLinkAspm], 2, 0}, {g_slots[S::PchAspm], 2, 4},      {g_slots[S::DmiAspm], 2, 0},
+    {g_slots[S::DmiGen3Aspm], 2, 0}, {g_slots[S::PegAspm], 3, 0},      {g_slots[S::HotPlug1], 0, 0},
+    {g_slots[S::HotPlug2], 0, 0},    {g_slots[S::HotPlug3], 0, 0},     {g_slots[S::HotPlug4], 0, 0},
+    {g_slots[S::HotPlug5], 0, 0},    {g_slots[S::HotPlug6], 0, 0},
 };
 static_assert(std::size(kPowerSaveSwitches) == 16);
-constexpr PowerSaveRow kPowerSave{Slot(S::CStates), Slot(S::PackageCStateLimit), kPowerSaveSwitches,
+constexpr PowerSaveRow kPowerSave{g_slots[S::CStates], g_slots[S::PackageCStateLimit], kPowerSaveSwitches,
                                   std::size(kPowerSaveSwitches)};
 
-constexpr PptSources kPpt{.ctdpPowerLimit1 = Slot(S::CtdpPowerLimit1),
-                          .ctdpPowerLimit2 = Slot(S::CtdpPowerLimit2),
-                          .cpuGeneration = Slot(S::CpuGeneration),
-                          .isRplRefresh = Slot(S::IsRplRefresh),
-                          .supportedCores = Slot(S::SupportedCores),
-                          .supportedAtomCores = Slot(S::SupportedAtomCores),
-                          .powerSavingMode = Slot(S::PowerSavingMode),
-                          .biosPl1Setting = Slot(S::BiosPl1Setting),
-                          .biosPl2Setting = Slot(S::BiosPl2Setting),
-                          .limitItem = Slot(S::PptLimit)};
+constexpr PptSources kPpt{.ctdpPowerLimit1 = g_slots[S::CtdpPowerLimit1],
+                          .ctdpPowerLimit2 = g_slots[S::CtdpPowerLimit2],
+                          .cpuGeneration = g_slots[S::CpuGeneration],
+                          .isRplRefresh = g_slots[S::IsRplRefresh],
+                          .supportedCores = g_slots[S::SupportedCores],
+                          .supportedAtomCores = g_slots[S::SupportedAtomCores],
+                          .powerSavingMode = g_slots[S::PowerSavingMode],
+                          .biosPl1Setting = g_slots[S::BiosPl1Setting],
+                          .biosPl2Setting = g_slots[S::BiosPl2Setting],
+                          .limitItem = g_slots[S::PptLimit]};
 
 constexpr ItemEntry kPowerPlatformItems[] = {
-    MakeEntry<C_GROUP_ITEM>(Offer::Offered, Slot(S::Header),
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_slots[S::Header],
                             {.id = 0x0B0600A0, .flags = ITEM_FLAG_HIDDEN, .defaultValue = 3}),
     Field<C_OCMR_ITEM, 1, 0x32>(0x0B24FF00, S::TurboProfileNumber),
     Field<C_OCMR_ITEM, 1, 0x33>(0x0B24FF16, S::TurboProfileZero),
-    MakeEntry<C_SYSTEM_PERFORMANCE_ITEM>(Offer::Offered, Slot(S::SystemPerformance),
+    MakeEntry<C_SYSTEM_PERFORMANCE_ITEM>(Offer::Offered, g_slots[S::SystemPerformance],
                                          {.id = 0x0B060001, .name = "System Performance", .flags = ITEM_FLAG_BIT27}),
-    MakeEntry<C_TURBO_PROFILE, &kTurboProfile>(Offer::Offered, Slot(S::TurboProfile),
+    MakeEntry<C_TURBO_PROFILE, &kTurboProfile>(Offer::Offered, g_slots[S::TurboProfile],
                                                {.id = 0x0B060024, .name = "Set Turbo Profile", .step = 1, .count = 3}),
     Switch<C_CPUSETUP_ITEM, 10>(0x0B070060, "Intel(R) SpeedStep(tm)", S::SpeedStep),
     Switch<C_CPUSETUP_ITEM, 21>(0x0B070061, "CPU C states", S::CStates),
@@ -87,7 +85,7 @@ constexpr ItemEntry kPowerPlatformItems[] = {
     Switch<C_PCHSETUP_ITEM, 87>(0x0B070074, "Hot Plug 5", S::HotPlug5),
     Switch<C_PCHSETUP_ITEM, 88>(0x0B070075, "Hot Plug 6", S::HotPlug6),
     MakeEntry<C_POWER_SAVE_C_STATE, &kPowerSave>(
-        Offer::Offered, Slot(S::PowerSaveCState),
+        Offer::Offered, g_slots[S::PowerSaveCState],
         {.id = 0x0B060055, .name = "Set Power Save C-state", .flags = ITEM_FLAG_BIT27}),
     Field<C_OCMR_ITEM, 2, 0x4B8>(0x0B24FF84, S::BiosPl2Setting),
     Field<C_OCMR_AP_ITEM, 2, 14>(0x0B24FF85, S::CtdpPowerLimit2),
@@ -99,18 +97,18 @@ constexpr ItemEntry kPowerPlatformItems[] = {
     Field<C_OCMR_AP_ITEM, 1, 19>(0x0B24FF8B, S::PowerSavingMode),
     Field<C_OCMR_AP_ITEM, 1, 20>(0x0B24FF8C, S::IsRplRefresh),
     MakeEntry<C_PPT_ITEM, PptRole::Control, &kPpt>(
-        Offer::Offered, Slot(S::PptControl),
+        Offer::Offered, g_slots[S::PptControl],
         {.id = 0x0B060080, .name = "PPT Ctrl", .flags = ITEM_FLAG_BIT27, .step = 1, .count = 2}),
     MakeEntry<C_PPT_ITEM, PptRole::Limit, &kPpt>(
-        Offer::Offered, Slot(S::PptLimit), {.id = 0x0B060081, .name = "PPT Limit[W]", .flags = ITEM_FLAG_BIT27}),
-    MakeEntry<C_PPT_ITEM, PptRole::Power, &kPpt>(Offer::Offered, Slot(S::PptValue),
+        Offer::Offered, g_slots[S::PptLimit], {.id = 0x0B060081, .name = "PPT Limit[W]", .flags = ITEM_FLAG_BIT27}),
+    MakeEntry<C_PPT_ITEM, PptRole::Power, &kPpt>(Offer::Offered, g_slots[S::PptValue],
                                                  {.id = 0x0B060082, .name = "PPT Value[W]"}),
     MakeEntry<C_PPT_ITEM, PptRole::LimitsAsExpected, &kPpt>(
-        Offer::Offered, Slot(S::PptPsFlag), {.id = 0x0B060083, .name = "PPT PS Flag", .step = 1, .count = 2}),
+        Offer::Offered, g_slots[S::PptPsFlag], {.id = 0x0B060083, .name = "PPT PS Flag", .step = 1, .count = 2}),
     Field<C_CPUSETUP_ITEM, 1, 898>(0x0B24FF8D, S::CpuSetup898),
     Field<C_SASETUP_ITEM, 1, 630>(0x0B24FF8E, S::SaSetup630),
 };
-static_assert(std::size(kPowerPlatformItems) == kSlotCount);
+static_assert(g_slots.EachFilledOnceBy(kPowerPlatformItems));
 
 }  // namespace
 
