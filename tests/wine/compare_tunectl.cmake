@@ -11,9 +11,11 @@
 # the 'ACPI' provider, where the simulated OS copies the board's tables.
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
-# None of today's items depends on them.
+#   "PPT Value[W]" (0x0B060082): package power from the energy counter over the
+#   one-second Sleep of its first reading; under Wine that second passes on the
+#   real clock while the simulated counter follows the board's virtual one.
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids "")
+set(os_dependent_ids 0x0B060082)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
   message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
