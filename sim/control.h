@@ -13,6 +13,8 @@
 #define SIM_API KIMPORT
 #endif
 
+#include "sim/control/smbus.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
