@@ -4,6 +4,8 @@
 
 #include "firmware/acpi_tables.h"
 
+namespace firmware {
+
 namespace acpi {
 
 namespace {
@@ -41,3 +43,5 @@ uint32_t FindNameDword(const uint8_t* table, size_t length, const char* name) {
 }
 
 }  // namespace acpi
+
+}  // namespace firmware

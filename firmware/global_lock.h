@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace firmware {
+
 inline constexpr uint32_t kGlobalLockPending = 0x1;
 inline constexpr uint32_t kGlobalLockOwned = 0x2;
 inline constexpr uint32_t kFacsGlobalLockOffset = 16;
@@ -25,3 +27,5 @@ void ReleaseGlobalLock();
 
 // Forgets the FADT values found so far; for tests that rebuild the firmware's tables.
 void ForgetGlobalLockTables();
+
+}  // namespace firmware

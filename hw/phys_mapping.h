@@ -7,6 +7,8 @@
 
 #include "hw/kesmo.h"
 
+namespace hw {
+
 class PhysMapping {
 public:
     PhysMapping(KesmoPhysAddr address, uint32_t length) {
@@ -31,3 +33,5 @@ private:
     KesmoHandle handle_ = 0;
     uint8_t* linear_ = nullptr;
 };
+
+}  // namespace hw

@@ -1,11 +1,12 @@
-// Registration chains: an item table per group, created row by row.
+// Item tables: the rows a group's registration chain creates, one by one.
 #pragma once
 #include <cstdint>
 #include <new>
 #include <span>
 
-#include "plugin/arena.h"
 #include "plugin/items.h"
+
+namespace plugin {
 
 // Builds a class's object in place from the descriptor and the table's
 // class arguments.
@@ -34,14 +35,4 @@ constexpr ItemEntry MakeEntry(Offer offer, C_ITEM** slot, const ItemDescriptor& 
 
 using ItemChain = std::span<const ItemEntry>;
 
-// Runs one creation step; returns the next step, or null after the last one.
-const ItemEntry* RunCreationStep(ItemChain chain, const ItemEntry* step, ItemArena& arena);
-
-// Runs a chain's steps from its first until a step returns nothing.
-void RunChain(ItemChain chain, ItemArena& arena);
-
-// The twelve chains of the plug-in, in the order they run.
-void RunAllChains();
-
-// The slot of an item created by any chain (null when the id is unknown).
-C_ITEM** FindItemSlot(ItemId id);
+}  // namespace plugin

@@ -1,4 +1,7 @@
+#include "plugin/chain_runner.h"
 #include "plugin/chains.h"
+
+namespace plugin {
 
 namespace {
 
@@ -26,3 +29,5 @@ C_ITEM** FindItemSlot(ItemId id) {
             if (entry.descriptor.id == id) return entry.slot;
     return nullptr;
 }
+
+}  // namespace plugin

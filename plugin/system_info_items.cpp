@@ -1,6 +1,8 @@
 // Group 0x00: words about the plug-in itself; no hardware behind them.
 #include "plugin/chains.h"
 
+namespace plugin {
+
 namespace {
 
 C_ITEM* g_slots[6];
@@ -22,3 +24,5 @@ constexpr ItemEntry kSystemInfoItems[] = {
 }  // namespace
 
 ItemChain SystemInfoChain() { return kSystemInfoItems; }
+
+}  // namespace plugin

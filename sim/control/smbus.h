@@ -1,20 +1,8 @@
 /* The SMBus host controller and the devices on the bus (answered by sim/control_smbus.cpp). */
 #pragma once
-#include <stdint.h>
+#include "sim/control/api.h"
 
-#include "platform/callconv.h"
-
-#ifndef SIM_API
-#if defined(KESMO_BUILDING_DRIVER)
-#define SIM_API KEXPORT
-#else
-#define SIM_API KIMPORT
-#endif
-#endif
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+SIM_DECLS_BEGIN
 
 /* A device's register (7-bit address), without bus traffic: 16 bits wide on the
    input-rail regulator, 8 bits on the others. 0 ok, -1 no device answers there */
@@ -39,6 +27,4 @@ typedef struct SimSmbusStats {
 } SimSmbusStats;
 SIM_API int SimSmbusStatistics(SimSmbusStats* out); /* 0 ok, -1 no controller */
 
-#ifdef __cplusplus
-}
-#endif
+SIM_DECLS_END

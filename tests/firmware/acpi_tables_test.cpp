@@ -9,6 +9,8 @@
 #include "sim/control.h"
 #include "sim/memory_map.h"
 
+using namespace firmware;
+
 namespace {
 
 namespace L = sim::acpi_layout;

@@ -16,9 +16,9 @@ class FirmwareTest : public ::testing::Test {
 protected:
     void Select(const char* board) {
         ASSERT_EQ(SimSelectBoard(board), 0);
-        ForgetAcpiRootTable();
-        ForgetVariableBuffer();
-        ForgetGlobalLockTables();
+        firmware::ForgetAcpiRootTable();
+        firmware::ForgetVariableBuffer();
+        firmware::ForgetGlobalLockTables();
     }
     void SetUp() override { Select("k900b"); }
     void TearDown() override {

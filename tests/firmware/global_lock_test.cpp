@@ -7,6 +7,8 @@
 #include "sim/global_lock_firmware.h"
 #include "sim/pm1_event_block.h"
 
+using namespace firmware;
+
 namespace {
 
 namespace L = sim::acpi_layout;

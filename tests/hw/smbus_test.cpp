@@ -10,6 +10,10 @@
 #include "hw/port_io.h"
 #include "sim/control.h"
 
+using hw::HW_STATUS_DEVICE_ERROR;
+using hw::HW_STATUS_SUCCESS;
+using hw::PortWriteByte;
+
 namespace {
 
 constexpr uint16_t kBase = 0xEFA0;  // what the board's BIOS assigns

@@ -7,6 +7,8 @@
 #include "plugin/chains.h"
 #include "plugin/entry_points.h"
 
+using namespace plugin;
+
 namespace {
 
 const ItemChain kAllChains[] = {SystemInfoChain(), CpuTuningChain(), FanControlChain(), HardwareMonitorChain(),
