@@ -16,6 +16,7 @@
 #include "sim/control/port_log.h"
 #include "sim/control/secure_flash.h"
 #include "sim/control/smbus.h"
+#include "sim/control/super_io.h"
 #include "sim/control/segments.h"
 #include "sim/control/smi_log.h"
 #include "sim/control/state.h"
