@@ -45,7 +45,7 @@ KesmoPhysAddr FindAcpiTable(uint32_t signature);
 uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize);
 
 // Forgets the root table address found so far (the next search scans again).
-// For tests that rebuild the firmware's tables.
+// One part of ResetDiscovery (firmware/discovery.h).
 void ForgetAcpiRootTable();
 
 }  // namespace firmware

@@ -48,7 +48,7 @@ bool TrySetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offs
 
 // The request block as last sent (for tests of its layout).
 const BiosVariableRequest& LastBiosVariableRequest();
-// Forgets the SMI port and buffer address found so far; for tests that rebuild the firmware's tables.
+// Forgets the SMI port and buffer address found so far; one part of ResetDiscovery (firmware/discovery.h).
 void ForgetVariableBuffer();
 
 }  // namespace firmware

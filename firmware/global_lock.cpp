@@ -5,6 +5,7 @@
 #include "firmware/acpi_tables.h"
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
+#include "platform/little_endian.h"
 #include "platform/os.h"
 
 namespace firmware {
@@ -16,11 +17,7 @@ uint8_t g_fadtCopy[4096];
 uint16_t g_pm1EventPort = 0;
 uint32_t g_facsAddress = 0;
 
-uint32_t FadtCopyU32(uint32_t offset) {
-    uint32_t v;
-    std::memcpy(&v, g_fadtCopy + offset, sizeof v);
-    return v;
-}
+uint32_t FadtCopyU32(uint32_t offset) { return le::Load32(g_fadtCopy + offset); }
 
 uint32_t FacsAddress() {
     if (g_facsAddress == 0 && ReadAcpiTable(kAcpiSignatureFacp, g_fadtCopy, sizeof g_fadtCopy) != 0)

@@ -5,8 +5,6 @@ namespace plugin {
 
 namespace {
 
-using ChainSource = ItemChain (*)();
-
 ItemChain EmptyChain() { return {}; }
 
 // Group 0x03 must run before 0x0E: its graphics items compute the
@@ -18,6 +16,8 @@ constexpr ChainSource kChainOrder[] = {
 static_assert(sizeof(kChainOrder) / sizeof(kChainOrder[0]) == 12);
 
 }  // namespace
+
+std::span<const ChainSource> ChainOrder() { return kChainOrder; }
 
 void RunAllChains() {
     for (ChainSource chain : kChainOrder) RunChain(chain(), PluginArena());
