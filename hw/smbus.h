@@ -21,7 +21,8 @@ inline constexpr uint8_t kSmbusPmicCount = 4;
 // A base found is kept for the life of the library; none is probed again
 // on the next operation.
 uint16_t FindSmbusBase();
-// Drops the kept base, so that the next operation probes again.
+// Drops the kept base, so that the next operation probes again; one part of
+// firmware::ResetDiscovery.
 void ForgetSmbusBase();
 
 // The data, or 0 when the transaction failed (indistinguishable from a 0 byte).
