@@ -174,10 +174,14 @@ TEST_F(Smbus, OneByteWriteInTheControllersOrder) {
 }
 
 TEST_F(Smbus, AbsentDevicesReadZeroAndWritesReportADeviceError) {
-    for (const char* board : {"k900b-no-pmic", "k900b-no-vr"}) {
-        SelectBoard(board);
-        const uint8_t address = std::string(board) == "k900b-no-vr" ? hw::kSmbusVrController : hw::kSmbusPmic0;
-        SCOPED_TRACE(board);
+    struct Case {
+        const char* board;
+        uint8_t address;
+    };
+    for (const Case& c : {Case{"k900b-no-pmic", hw::kSmbusPmic0}, Case{"k900b-no-vr", hw::kSmbusVrController}}) {
+        SelectBoard(c.board);
+        SCOPED_TRACE(c.board);
+        const uint8_t address = c.address;
         EXPECT_EQ(hw::SmbusReadByte(address, 0x29), 0);
         EXPECT_EQ(hw::SmbusReadWord(address, 0x29), 0);
         uint8_t byte = 0xEE;
