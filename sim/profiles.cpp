@@ -22,7 +22,7 @@ constexpr BoardProfile kProfiles[] = {
     Variant("k900b-locked", "locked processor (no overclocking)", &BoardProfile::cpuUnlocked, false),
     Variant("k900b-no-igd", "processor without integrated graphics", &BoardProfile::integratedGraphics, false),
     Variant("k900b-no-pmic", "memory modules without PMIC", &BoardProfile::pmicSlots, uint8_t{0}),
-    Variant("k900b-pmic-odd", "PMICs at 0x49 and 0x4B only", &BoardProfile::pmicSlots, uint8_t{0x0A}),
+    Variant("k900b-pmic-49-4b", "PMICs at 0x49 and 0x4B only", &BoardProfile::pmicSlots, uint8_t{0x0A}),
     Variant("k900b-no-smbus", "SMBus function disabled (its configuration space reads all ones)",
             &BoardProfile::smbusFunction, false),
     Variant("k900b-smbus-base0", "SMBus function without an I/O base", &BoardProfile::smbusIoBase, uint16_t{0}),

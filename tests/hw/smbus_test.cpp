@@ -196,7 +196,7 @@ TEST_F(Smbus, AbsentDevicesReadZeroAndWritesReportADeviceError) {
         ExpectReleased();
     }
     // Which PMICs answer is the board's.
-    SelectBoard("k900b-pmic-odd");
+    SelectBoard("k900b-pmic-49-4b");
     const uint8_t present[] = {0, 1, 0, 1};
     for (uint8_t n = 0; n < hw::kSmbusPmicCount; ++n) {
         uint8_t v = 0;
