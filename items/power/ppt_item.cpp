@@ -124,7 +124,7 @@ void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
     switch (role_) {
         case PptRole::Control: {
             powerSaving_ = static_cast<uint8_t>(pStatus->value);
-            WriteHiddenItem(sources_->powerSavingMode, powerSaving_);
+            const bool stored = WriteHiddenItem(sources_->powerSavingMode, powerSaving_) != STATUS_FAILED;
             ItemStatus limit{};
             limit.operation = pStatus->operation;
             C_ITEM* limitItem = *sources_->limitItem;
@@ -135,7 +135,9 @@ void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
                 limit.value = ctdpOptimizeValue_;
                 limitItem->SetItem(&limit);
             }
-            break;
+            // The limits are in force either way; the host learns that the BIOS did not keep the state.
+            pStatus->status = stored ? STATUS_OK : STATUS_FAILED;
+            return;
         }
         case PptRole::Limit:
             SetLimits(pStatus->value);

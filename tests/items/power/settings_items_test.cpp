@@ -187,6 +187,9 @@ TEST_F(PowerItems, SwitchesReportABiosThatCannotBeReached) {
     EXPECT_EQ(Set(kPowerSave, 1).status, STATUS_FAILED);
     EXPECT_EQ(Set(kTurboProfile, 2).status, STATUS_FAILED);
     EXPECT_EQ(Get(kTurboProfile).status, STATUS_OK) << "its answer needs no BIOS";
+    EXPECT_EQ(Set(kPptCtrl, 1).status, STATUS_FAILED) << "the BIOS did not keep the power-saving state";
+    EXPECT_EQ(Pl2Watts(), 125u) << "the optimized limit is in force all the same";
+    EXPECT_EQ(Get(kPptCtrl).value, 1);
     EXPECT_EQ(Set(kSystemPerformance, 4).status, STATUS_OK);
     SimClearMapFailures();
     EXPECT_EQ(Get(kOcProfile).status, STATUS_OK) << "a failed read is tried again";
