@@ -60,6 +60,7 @@ protected:
         }
         creationTrace_ = Trace();
         creationSmis_ = Counter("smi");
+        creationPortAccesses_ = Counter("port_read") + Counter("port_write");
         SimResetCounters();
         SimClearTrace();
         SimClearPortLog();
@@ -89,6 +90,7 @@ protected:
     std::unique_ptr<ItemArena> arena_;
     std::vector<std::string> creationTrace_;  // the trace lines of building the chains
     uint64_t creationSmis_ = 0;
+    uint64_t creationPortAccesses_ = 0;
 };
 
 }  // namespace boot_test

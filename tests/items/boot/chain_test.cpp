@@ -19,6 +19,8 @@ const Row kOffered[] = {
     {kEnterSetup, "Enter Bios Setting", 0, 0, 1, 2, {}},
     {kFastBoot, "Fast Boot", 0, 0, 0, 2, {"Disabled", "Auto"}},
     {kBootModeAfterG3, "Boot mode afer G3", 0, 0, 0, 2, {"Normal Boot", "Fast Boot"}},
+    {0x110600A0, nullptr, ITEM_FLAG_HIDDEN, 0, 0, 0, {}},
+    {kWatchdog, "Watch Dog Timer", ITEM_FLAG_BIT27, 0, 0, 0, {}},
     {kGlimWdl, "GLIM WDL", 0, 1, 1, 2, {}},
     {kS0Switch, "RGB LED S0 Switch", 0, 1, 1, 2, {}},
     {kS5Switch, "RGB LED S5 Switch", 0, 1, 1, 2, {}},
@@ -76,13 +78,16 @@ TEST_F(BootItems, EachCreationStepIsTracedAndTheHeaderAnswersItsDefault) {
         expected.push_back(line);
     }
     EXPECT_EQ(creationTrace_, expected);
-    // Building reads the three lighting bytes, each once; nothing else touches the BIOS.
+    // Building reads the three lighting bytes, each once; nothing else touches the BIOS or the Super I/O.
     EXPECT_EQ(creationSmis_, 3u);
+    EXPECT_EQ(creationPortAccesses_, 3u) << "the three SMI port writes";
 
-    const ItemStatus header = Get(0x100600A0);
-    EXPECT_EQ(header.status, STATUS_OK);
-    EXPECT_EQ(header.value, 0);
-    EXPECT_EQ(Set(0x100600A0, 1).status, STATUS_UNSUPPORTED);
+    for (ItemId header : {0x100600A0u, 0x110600A0u}) {
+        const ItemStatus s = Get(header);
+        EXPECT_EQ(s.status, STATUS_OK);
+        EXPECT_EQ(s.value, 0);
+        EXPECT_EQ(Set(header, 1).status, STATUS_UNSUPPORTED);
+    }
 }
 
 }  // namespace
