@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/callconv.h"
+#include "sim/control/cpu.h"
 
 #if defined(KESMO_BUILDING_DRIVER)
 #define SIM_API KEXPORT
