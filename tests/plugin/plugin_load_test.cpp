@@ -25,6 +25,9 @@ const Expected kSystemInfo[] = {
     {0x00060008, "Item capability", 0, 0, 0}, {0x00060009, "Item control", 0, 0, 0},
     {0x00070005, "New CPU Installed", 1, 2, 0}, {0x0006000C, nullptr, 0, 0, 0},
 };
+// Offered on the default board: the system information items, then group 0x03's header and its
+// thirteen named items.
+constexpr size_t kOfferedItems = std::size(kSystemInfo) + 14;
 
 class PluginLoad : public ::testing::Test {
 protected:
@@ -47,8 +50,8 @@ protected:
 
 TEST_F(PluginLoad, RegistrySeesTheSystemInformationItemsInTableOrder) {
     const auto items = ReadAllItems();
-    ASSERT_EQ(items.size(), std::size(kSystemInfo));
-    for (size_t i = 0; i < items.size(); ++i) {
+    ASSERT_EQ(items.size(), kOfferedItems);
+    for (size_t i = 0; i < std::size(kSystemInfo); ++i) {
         const ItemDescriptor& d = items[i].descriptor;
         SCOPED_TRACE(IdText(kSystemInfo[i].id));
         EXPECT_EQ(d.id, kSystemInfo[i].id);
@@ -78,12 +81,14 @@ TEST_F(PluginLoad, CreationIsTracedItemByItem) {
         snprintf(line, sizeof line, "register item %08X\r\n", e.id);
         expected.push_back(line);
     }
-    EXPECT_EQ(Trace(), expected);
+    const auto trace = Trace();
+    ASSERT_GE(trace.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(expected.size())), expected);
 }
 
 TEST_F(PluginLoad, SystemInformationItemsRefuseSetItem) {
     NemloEntry entry;
-    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
+    for (uint32_t i = 0; i < std::size(kSystemInfo) && NemloEntryAt(i, &entry) == 0; ++i) {
         ItemStatus s{};
         s.value = 1;
         s.operation = OP_STORE | OP_APPLY;
@@ -97,7 +102,7 @@ TEST_F(PluginLoad, OtherLoaderNoticesCreateNothing) {
     ASSERT_NE(entry, nullptr);
     const uint32_t traced = SimTraceLineCount();
     for (uint32_t reason : {0u, 2u, 3u}) EXPECT_EQ(entry(nullptr, reason, nullptr), 1) << "reason " << reason;
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
+    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
     EXPECT_EQ(SimTraceLineCount(), traced);
 }
 
@@ -108,7 +113,7 @@ TEST_F(PluginLoad, NoOpExportsTakeFourArguments) {
         // Called many times through stdcall pointers: a convention mismatch would wreck the stack.
         for (int i = 0; i < 1000; ++i) fn(1, 2, 3, 4);
     }
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
+    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
 }
 
 TEST_F(PluginLoad, EntryPointsSurviveManyCdeclCalls) {
@@ -129,8 +134,10 @@ TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
     SimClearTrace();
     handle_ = dlopen(TUNELINK_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr);
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
-    EXPECT_EQ(SimTraceLineCount(), 2 * std::size(kSystemInfo));
+    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
+    size_t registrations = 0;
+    for (const auto& line : Trace()) registrations += line.rfind("register item ", 0) == 0;
+    EXPECT_EQ(registrations, kOfferedItems);
     EXPECT_EQ(ReadAllItems()[1].value, 0x40);
 }
 
