@@ -1,5 +1,7 @@
 #include "sim/oc_mailbox.h"
 
+#include <chrono>
+
 #include "sim/board.h"
 #include "sim/cost_model.h"
 
@@ -30,7 +32,21 @@ constexpr int32_t Offset(uint32_t vf) {
     return field & 0x400 ? field - 0x800 : field;
 }
 
+int64_t RealTimeUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
+
+bool OcMailbox::CommandDone() const {
+    if (board_->NowUs() >= busyUntilUs_) return true;
+#if defined(_WIN32)
+    return RealTimeUs() - startedRealUs_ >= static_cast<int64_t>(latencyUs_);
+#else
+    return false;
+#endif
+}
 
 void OcMailbox::Attach(Board& board) {
     board_ = &board;
@@ -49,8 +65,7 @@ void OcMailbox::Attach(Board& board) {
 }
 
 uint64_t OcMailbox::Read(uint32_t) {
-    const uint64_t now = board_->NowUs();
-    if (busy_ && now >= busyUntilUs_) busy_ = false;
+    if (busy_ && CommandDone()) busy_ = false;
     if (busy_ || board_->Profile().mailboxStuckBusy || board_->Fault(FaultKind::MailboxBusy))
         return (busy_ ? inFlight_ : image_) | kRunBusy;
     if (board_->Fault(FaultKind::MailboxUnstableReadBack)) return image_ ^ 0x0000FF000000FFFFull;
@@ -58,7 +73,7 @@ uint64_t OcMailbox::Read(uint32_t) {
 }
 
 void OcMailbox::Write(uint32_t, uint64_t value) {
-    if (busy_ && board_->NowUs() < busyUntilUs_) return;  // the processor ignores writes while it works
+    if (busy_ && !CommandDone()) return;  // the processor ignores writes while it works
     busy_ = false;
     if ((value & kRunBusy) == 0 || board_->Profile().mailboxStuckBusy) {
         image_ = value & ~kRunBusy;
@@ -82,7 +97,9 @@ void OcMailbox::Write(uint32_t, uint64_t value) {
     inFlight_ = value;
     image_ = (value & 0x00FFFF0000000000ull) | uint64_t{reply.completion} << 32 | reply.data;
     busy_ = true;
-    busyUntilUs_ = board_->NowUs() + Latency(command);
+    latencyUs_ = Latency(command);
+    busyUntilUs_ = board_->NowUs() + latencyUs_;
+    startedRealUs_ = RealTimeUs();
 }
 
 bool OcMailbox::IsWrite(uint8_t command) {

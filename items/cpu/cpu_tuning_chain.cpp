@@ -38,7 +38,11 @@ constexpr CoreSelectRow kPCoreSelect{S::PGroupCount, true};
 constexpr CoreSelectRow kECoreSelect{S::EGroupCount, false};
 
 constexpr TurboRatioRow kPDefaultRatioView{.defaultView = true, .select = S::PCoreSelect,
-                                           .firstDefaultRatio = S::PDefaultRatio0};
+                                           .firstDefaultRatio = S::PDefaultRatio0, .ratioMsr = 0,
+                                           .baseFromPlatformInfo = false, .baseRatio = S::Count_,
+                                           .liveRatios = nullptr, .biosRatios = nullptr,
+                                           .firstBiosRatio = S::Count_, .biosCommit = S::Count_,
+                                           .commitsRatioCeiling = false};
 constexpr TurboRatioRow kPCoreRatio{.defaultView = false, .select = S::PCoreSelect, .firstDefaultRatio = S::Count_,
                                     .ratioMsr = 0x1AD, .baseFromPlatformInfo = true, .baseRatio = S::Count_,
                                     .liveRatios = PCoreLiveRatios, .biosRatios = PCoreBiosRatios,

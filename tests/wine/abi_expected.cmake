@@ -25,23 +25,27 @@ set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwr
 
 # --- tunelink32.dll, the plug-in (32-bit only) ---
 set(tunelink32.dll_EXPORTS main mainA mainW)
-# The code today calls no driver operation (the hardware layers come later),
-# so KESMO.dll is not imported yet; each operation joins the list, and
-# KESMO.dll the DLL set, with the first code that calls it.
-set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll NEMLO.dll)
+# The driver operations the plug-in calls today: MSRs (the CPU tuning items and
+# the overclocking mailbox), physical mappings (PCI configuration and the
+# graphics ratio registers) and the port primitives linked with them; each
+# further operation joins the list with the first code that calls it.
+set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
 set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
+set(tunelink32.dll_IMPORTS_KESMO.dll
+  GetPortVal SetPortVal KESMO_ReadMSR KESMO_WriteMSR MapPhysToLin UnmapPhysicalMemory)
 # The OS services of platform/os_windows.cpp (one object: all of them come
 # along with the trace). GetSystemFirmwareTable is looked up at run time and
 # never imported.
 set(tunelink32.dll_IMPORTS_KERNEL32.dll
   ${crt_dll_kernel32} GetProcAddress GetTickCount LoadLibraryA OutputDebugStringA Sleep)
-set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt})
+# memcpy: records copied to and from the host's blocks.
+set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt} memcpy)
 
 # --- KESMO.dll, the simulated driver (both widths) ---
 # The simulator uses the C++ library freely: only its DLL set is pinned (no
 # MinGW runtime DLL may appear).
 set(KESMO.dll_EXPORTS ${kesmo_driver_operations})
-set(KESMO.dll_EXPORTS_DECLARED sim/control.h)
+set(KESMO.dll_EXPORTS_DECLARED sim/control.h sim/control/cpu.h)
 set(KESMO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 
 # --- NEMLO.dll, the host registry (32-bit only) ---
