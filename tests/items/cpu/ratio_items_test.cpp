@@ -80,6 +80,18 @@ TEST_F(RatioItems, GetItemReadsTheSelectedGroup) {
     }
 }
 
+TEST_F(RatioItems, TheDefaultRatioOfEachGroupComesFromItsOwnBiosByte) {
+    // Groups 0-7 sit at bytes 2-9 of the BIOS's processor facts (ids 0x0300FF13-17, 19-1B).
+    Build("k900b", [] {
+        for (uint32_t g = 0; g < 8; ++g)
+            SimWriteVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", kOcmrGuid, 2 + g, 1, 40 + g);
+    });
+    for (int32_t g = 0; g < 8; ++g) {
+        Select(CpuSlot::PCoreSelect, g);
+        EXPECT_EQ(Get(CpuSlot::PDefaultRatioView).value, 40 + g - 8) << g;
+    }
+}
+
 TEST_F(RatioItems, ALiveCommitChangesOnlyTheStagedGroupsAndTheCoresCeiling) {
     EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
     EXPECT_EQ(Stage(2, 62, OP_APPLY).status, STATUS_OK);
