@@ -24,7 +24,11 @@ std::vector<ItemId> Registered() {
 TEST_F(CpuItems, EveryRowIsCreatedAndTheNamedOnesAreOfferedInTableOrder) {
     for (uint32_t s = 0; s < plugin::kCpuSlotCount; ++s)
         EXPECT_NE(*plugin::CpuItemSlot(static_cast<CpuSlot>(s)), nullptr) << s;
-    EXPECT_EQ(CpuTuningChain().size(), plugin::kCpuSlotCount);
+    // Rows name their slots in table order: row n fills slot n.
+    ASSERT_EQ(CpuTuningChain().size(), plugin::kCpuSlotCount);
+    for (uint32_t n = 0; n < plugin::kCpuSlotCount; ++n)
+        EXPECT_EQ(CpuTuningChain()[n].slot, plugin::CpuItemSlot(static_cast<CpuSlot>(n))) << std::hex
+                                                                                        << CpuTuningChain()[n].descriptor.id;
     EXPECT_EQ(Registered(), std::vector<ItemId>(std::begin(kOffered), std::end(kOffered)));
     EXPECT_EQ(*plugin::CpuItemSlot(CpuSlot::Count_), nullptr) << "no slot past the table";
 }

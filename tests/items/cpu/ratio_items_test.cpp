@@ -206,6 +206,14 @@ TEST_F(RatioItems, TheCacheRatioSetsBothLimitsAndTheDomainCeiling) {
     // Not fully unlocked: the range ends at the register's maximum.
     Build("k900b", [] { SimWriteMsr(kFlexRatio, 0); });
     EXPECT_EQ(Info(CpuSlot::CacheRatio).count, 50 - 8 + 1);
+    // A maximum below the lowest ratio leaves no index at all, and nothing to set.
+    Build("k900b", [] {
+        SimWriteMsr(kFlexRatio, 0);
+        SimWriteMsr(kRingRatioLimit, 0x0505);
+    });
+    EXPECT_EQ(Info(CpuSlot::CacheRatio).count, 0);
+    EXPECT_EQ(Get(CpuSlot::CacheRatio).value, 0);
+    EXPECT_EQ(Set(CpuSlot::CacheRatio, 0, OP_APPLY).status, STATUS_FAILED);
 }
 
 TEST_F(RatioItems, TheAvxOffsetIsWrittenWithTheWriteCommandIntoItsFiveBits) {
