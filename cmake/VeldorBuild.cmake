@@ -9,6 +9,37 @@ if(VELDOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The warnings of every library and program of ours (not of the third-party code built beside
+# them); errors in every preset.
+option(VELDOR_WARNINGS_AS_ERRORS "treat warnings as errors" OFF)
+add_library(veldor_warnings INTERFACE)
+target_compile_options(veldor_warnings INTERFACE -Wall -Wextra $<$<BOOL:${VELDOR_WARNINGS_AS_ERRORS}>:-Werror>)
+
+# What every target of ours is built with: C++20 without compiler extensions, and the warnings.
+function(veldor_target_options target)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+  target_link_libraries(${target} PRIVATE veldor_warnings)
+endfunction()
+
+# Applies veldor_target_options to every target built from our sources (those of the folders
+# below the source root; GoogleTest comes from outside it), wherever it was added.
+function(veldor_apply_target_options dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      veldor_target_options(${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${subdir}" NORMALIZE inside)
+    if(inside)
+      veldor_apply_target_options(${subdir})
+    endif()
+  endforeach()
+endfunction()
+
 # Options of the three deliverables and everything linked into them:
 # no exceptions, no RTTI, nothing exported unless marked.
 function(veldor_library_options target)
@@ -16,65 +47,63 @@ function(veldor_library_options target)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fvisibility=hidden
-                                           -fvisibility-inlines-hidden)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
   if(NOT WIN32)
     # Unique symbols would pin a library in memory past dlclose.
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
 endfunction()
 
-# A subsystem library from every .cpp of a folder (an interface library while the folder is empty).
-function(veldor_subsystem name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX ".*_(linux|windows)\\.cpp$")
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    veldor_library_options(${name})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-  endif()
-endfunction()
-
-# A folder whose listed files the update module shares (both widths; they use only the driver and
-# the OS seams and never trace) and whose other files are plug-in code (32-bit only; they may
-# trace): <name> holds the first, <name>_plugin the rest.
-function(veldor_split_subsystem name)
-  cmake_parse_arguments(S "" "" "SHARED;SHARED_DEPS;PLUGIN_DEPS" ${ARGN})
-  list(TRANSFORM S_SHARED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  add_library(${name} STATIC ${S_SHARED})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${S_SHARED_DEPS})
-  veldor_library_options(${name})
-  if(NOT VELDOR_32BIT)
-    return()
-  endif()
-  file(GLOB plugin_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(REMOVE_ITEM plugin_sources ${S_SHARED})
-  if(plugin_sources)
-    add_library(${name}_plugin STATIC ${plugin_sources})
-    target_include_directories(${name}_plugin PUBLIC ${CMAKE_SOURCE_DIR})
-    veldor_library_options(${name}_plugin)
-    target_link_libraries(${name}_plugin PUBLIC ${name} ${S_PLUGIN_DEPS})
-  else()
-    add_library(${name}_plugin INTERFACE)
-    target_link_libraries(${name}_plugin INTERFACE ${name} ${S_PLUGIN_DEPS})
-  endif()
-endfunction()
-
-# Header-only tool libraries from Debian's archive, reachable from every toolchain
-# without putting the host's /usr/include on a cross compiler's path.
-set(VELDOR_TOOL_INCLUDE ${CMAKE_BINARY_DIR}/tool-include)
-foreach(dir CLI nlohmann)
-  if(NOT EXISTS ${VELDOR_TOOL_INCLUDE}/${dir})
-    if(NOT EXISTS /usr/include/${dir})
-      message(FATAL_ERROR "/usr/include/${dir} is missing: run scripts/bootstrap.sh")
+# A library of one layer. SOURCES are its files (relative to the calling folder); SEES names the
+# source folders its code may include, and the library gets an include root holding only those
+# (links in the build tree), so that an include of a folder it may not use fails to compile;
+# LINKS are the libraries of the layers below that it uses. A layer may include a lower layer of
+# the same folder (firmware/ and plugin/ hold two layers each); the include check
+# (tests/layers) catches that.
+function(veldor_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;SEES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  foreach(folder ${L_SEES})
+    if(NOT EXISTS ${root}/${folder})
+      file(MAKE_DIRECTORY ${root})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
     endif()
-    file(MAKE_DIRECTORY ${VELDOR_TOOL_INCLUDE})
-    file(CREATE_LINK /usr/include/${dir} ${VELDOR_TOOL_INCLUDE}/${dir} SYMBOLIC)
-  endif()
-endforeach()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
+  veldor_library_options(${name})
+endfunction()
+
+# Header-only tool libraries from Debian's archive, found by the CMake configs Debian ships with
+# them (host packages: a cross build looks for them outside its find root). Their include
+# directory is the host's /usr/include, which a cross compiler must not search: a cross build
+# sees only the two libraries' own folders, through links in the build tree.
+find_package(CLI11 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_package(nlohmann_json CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_library(veldor_tool_headers INTERFACE)
-target_include_directories(veldor_tool_headers SYSTEM INTERFACE ${VELDOR_TOOL_INCLUDE})
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(VELDOR_TOOL_INCLUDE ${CMAKE_BINARY_DIR}/tool-include)
+  foreach(package "CLI11::CLI11:CLI/CLI.hpp" "nlohmann_json::nlohmann_json:nlohmann/json.hpp")
+    string(REGEX MATCH "^[^:]+::[^:]+" imported "${package}")
+    string(REGEX REPLACE "^[^:]+::[^:]+:" "" header "${package}")
+    string(REGEX MATCH "^[^/]+" folder "${header}")
+    get_target_property(dirs ${imported} INTERFACE_INCLUDE_DIRECTORIES)
+    set(found "")
+    foreach(dir ${dirs})
+      if(NOT found AND EXISTS ${dir}/${header})
+        set(found ${dir}/${folder})
+      endif()
+    endforeach()
+    if(NOT found)
+      message(FATAL_ERROR "${imported} has no ${header}")
+    endif()
+    if(NOT EXISTS ${VELDOR_TOOL_INCLUDE}/${folder})
+      file(MAKE_DIRECTORY ${VELDOR_TOOL_INCLUDE})
+      file(CREATE_LINK ${found} ${VELDOR_TOOL_INCLUDE}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(veldor_tool_headers SYSTEM INTERFACE ${VELDOR_TOOL_INCLUDE})
+else()
+  target_link_libraries(veldor_tool_headers INTERFACE CLI11::CLI11 nlohmann_json::nlohmann_json)
+endif()

@@ -14,7 +14,7 @@ constexpr uint32_t kFrequencyMask = 0xFFFFF;
 }  // namespace
 
 C_OCMR_ITEM_BCLK::C_OCMR_ITEM_BCLK(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset)
-    : C_OCMR_ITEM(descriptor, width, offset) {
+    : firmware::C_OCMR_ITEM(descriptor, width, offset) {
     Trace("C_OCMR_ITEM_BCLK::C_OCMR_ITEM_BCLK");
     if (!cpu_msr::FullyUnlocked(hw::ReadMsr(cpu_msr::kFlexRatio))) descriptor_.flags |= ITEM_FLAG_BIT25;
 }

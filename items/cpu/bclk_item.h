@@ -9,7 +9,7 @@
 
 namespace plugin {
 
-class C_OCMR_ITEM_BCLK : public C_OCMR_ITEM {
+class C_OCMR_ITEM_BCLK : public firmware::C_OCMR_ITEM {
 public:
     C_OCMR_ITEM_BCLK(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset);
     void GetItem(ItemStatus* pStatus) override;

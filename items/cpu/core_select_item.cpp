@@ -7,7 +7,7 @@ namespace plugin {
 
 C_CORE_SELECT_ITEM::C_CORE_SELECT_ITEM(const ItemDescriptor& descriptor, const CoreSelectRow* row)
     : C_ITEM(descriptor) {
-    const int32_t groups = ReadHiddenItem(CpuItemSlot(row->groupCount));
+    const int32_t groups = firmware::ReadHiddenItem(CpuItemSlot(row->groupCount));
     descriptor_.count = groups;
     if (row->performanceCores) PCoreGroupCount = static_cast<uint8_t>(groups);
 }

@@ -24,9 +24,9 @@ enum class CpuSlot : uint8_t {
     // offered items
     BaseClock, GraphicsRatio, PCoreSelect, ECoreSelect, PDefaultRatioView, PCoreRatio, ECoreRatio, CacheRatio,
     AvxOffset, CoreVoltage, SystemAgentVoltage, L2Voltage, CacheVoltage,
-    Count_
+    Count
 };
-inline constexpr uint32_t kCpuSlotCount = static_cast<uint32_t>(CpuSlot::Count_);
+inline constexpr uint32_t kCpuSlotCount = static_cast<uint32_t>(CpuSlot::Count);
 
 // The slot's address (its item once the chain has created it).
 C_ITEM** CpuItemSlot(CpuSlot slot);

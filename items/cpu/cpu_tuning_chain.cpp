@@ -17,9 +17,9 @@
 namespace plugin {
 namespace {
 
-C_ITEM* g_slots[kCpuSlotCount];
+constinit ItemSlots<CpuSlot> g_slots;
 
-constexpr C_ITEM** Slot(CpuSlot s) { return &g_slots[static_cast<uint32_t>(s)]; }
+constexpr C_ITEM** Slot(CpuSlot s) { return g_slots[s]; }
 
 using S = CpuSlot;
 
@@ -29,9 +29,9 @@ constexpr ItemEntry Field(ItemId id, CpuSlot slot) {
     return MakeEntry<Item, Width, Offset>(Offer::Hidden, Slot(slot), {.id = id});
 }
 template <uint32_t Offset>
-constexpr ItemEntry Ap(ItemId id, CpuSlot slot) { return Field<C_OCMR_AP_ITEM, 1, Offset>(id, slot); }
+constexpr ItemEntry Ap(ItemId id, CpuSlot slot) { return Field<firmware::C_OCMR_AP_ITEM, 1, Offset>(id, slot); }
 template <uint32_t Offset, uint32_t Width = 1>
-constexpr ItemEntry Ocmr(ItemId id, CpuSlot slot) { return Field<C_OCMR_ITEM, Width, Offset>(id, slot); }
+constexpr ItemEntry Ocmr(ItemId id, CpuSlot slot) { return Field<firmware::C_OCMR_ITEM, Width, Offset>(id, slot); }
 
 // Per-item constants of the classes that serve several items.
 constexpr CoreSelectRow kPCoreSelect{S::PGroupCount, true};
@@ -39,16 +39,16 @@ constexpr CoreSelectRow kECoreSelect{S::EGroupCount, false};
 
 constexpr TurboRatioRow kPDefaultRatioView{.defaultView = true, .select = S::PCoreSelect,
                                            .firstDefaultRatio = S::PDefaultRatio0, .ratioMsr = 0,
-                                           .baseFromPlatformInfo = false, .baseRatio = S::Count_,
+                                           .baseFromPlatformInfo = false, .baseRatio = S::Count,
                                            .liveRatios = nullptr, .biosRatios = nullptr,
-                                           .firstBiosRatio = S::Count_, .biosCommit = S::Count_,
+                                           .firstBiosRatio = S::Count, .biosCommit = S::Count,
                                            .commitsRatioCeiling = false};
-constexpr TurboRatioRow kPCoreRatio{.defaultView = false, .select = S::PCoreSelect, .firstDefaultRatio = S::Count_,
-                                    .ratioMsr = 0x1AD, .baseFromPlatformInfo = true, .baseRatio = S::Count_,
+constexpr TurboRatioRow kPCoreRatio{.defaultView = false, .select = S::PCoreSelect, .firstDefaultRatio = S::Count,
+                                    .ratioMsr = 0x1AD, .baseFromPlatformInfo = true, .baseRatio = S::Count,
                                     .liveRatios = PCoreLiveRatios, .biosRatios = PCoreBiosRatios,
                                     .firstBiosRatio = S::PBiosRatio0, .biosCommit = S::PBiosCommit,
                                     .commitsRatioCeiling = true};
-constexpr TurboRatioRow kECoreRatio{.defaultView = false, .select = S::ECoreSelect, .firstDefaultRatio = S::Count_,
+constexpr TurboRatioRow kECoreRatio{.defaultView = false, .select = S::ECoreSelect, .firstDefaultRatio = S::Count,
                                     .ratioMsr = 0x650, .baseFromPlatformInfo = false, .baseRatio = S::EBaseRatio,
                                     .liveRatios = ECoreLiveRatios, .biosRatios = ECoreBiosRatios,
                                     .firstBiosRatio = S::EBiosRatio0, .biosCommit = S::EBiosCommit,
@@ -56,10 +56,10 @@ constexpr TurboRatioRow kECoreRatio{.defaultView = false, .select = S::ECoreSele
 
 constexpr const char* kPairTrace = "*ptr  : 0x%X, *(ptr + 1)  : 0x%X\n";
 constexpr const char* kSystemAgentPairTrace = "*ptr  : 0x%X, *(ptr + 1) : 0x%X\n";
-constexpr InternalVoltageRow kCoreVoltage{0, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count_, kPairTrace};
-constexpr InternalVoltageRow kSystemAgentVoltage{4, 700, 300, 901, 0, 1000, false, S::Count_, kSystemAgentPairTrace};
+constexpr InternalVoltageRow kCoreVoltage{0, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
+constexpr InternalVoltageRow kSystemAgentVoltage{4, 700, 300, 901, 0, 1000, false, S::Count, kSystemAgentPairTrace};
 constexpr InternalVoltageRow kL2Voltage{5, 250, 750, 1671, 0x00FFFC19, 1999, true, S::EGroupCount, kPairTrace};
-constexpr InternalVoltageRow kCacheVoltage{2, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count_, kPairTrace};
+constexpr InternalVoltageRow kCacheVoltage{2, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
 
 constexpr GtRatioRow kGraphicsRatio{S::GtBiosRatio};
 
@@ -125,15 +125,16 @@ constexpr ItemEntry kCpuTuningItems[] = {
     // External voltages ("Actual VRM Core Voltage" .. "CPU Graphics Voltage") and the DRAM PMIC
     // items ("SPD HUB VLDO (1.8V)" .. "pmic select") come here, in that order.
 };
+static_assert(g_slots.EachFilledOnceBy(kCpuTuningItems));
 
 }  // namespace
 
 C_ITEM** CpuItemSlot(CpuSlot slot) {
-    // A row's "no slot" (Count_) is an empty slot, never one past the table.
+    // A row's "no slot" (Count) is an empty slot, never one past the table.
     static C_ITEM* none = nullptr;
     return static_cast<uint32_t>(slot) < kCpuSlotCount ? Slot(slot) : &none;
 }
 
-}  // namespace plugin
+ItemChain CpuTuningChain() { return kCpuTuningItems; }
 
-ItemChain CpuTuningChain() { return plugin::kCpuTuningItems; }
+}  // namespace plugin

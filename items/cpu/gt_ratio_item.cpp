@@ -18,15 +18,15 @@ constexpr uint16_t kGraphicsVendorId = 0x8086;
 GT_RATIO_ITEM::GT_RATIO_ITEM(const ItemDescriptor& descriptor, const GtRatioRow* row)
     : C_ITEM(descriptor), row_(row) {
     Trace("GT_RATIO_ITEM::Constructor Start...\n");
-    ReadIgdInUse(&IGD_OR_OGD);
+    hw::ReadIgdInUse(&hw::IGD_OR_OGD);
     uint16_t vendorId = 0xFFFF;
-    ReadIgdVendorId(&vendorId);
+    hw::ReadIgdVendorId(&vendorId);
     if (vendorId != kGraphicsVendorId) {
         descriptor_.flags |= ITEM_FLAG_INTERNAL;
         return;
     }
     uint8_t maxRatio = 0;
-    if (MmioRead8(kMaxRatio, &maxRatio) == 0 && maxRatio != 0) SetDefaultValue(maxRatio - 1);
+    if (hw::MmioRead8(kMaxRatio, &maxRatio) == 0 && maxRatio != 0) SetDefaultValue(maxRatio - 1);
 
     hw::OcCapability capability{0, 0, 0, 0, hw::kOcDomainGraphics};
     uint32_t completion = 0;
@@ -50,7 +50,7 @@ void GT_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
     }
     uint8_t ratio = item.VfSettings.MaxOcRatio;
     if (ratio == 0) {
-        if (MmioRead8(kRatioOverride, &ratio) != 0 || (ratio == kNoOverride && MmioRead8(kMaxRatio, &ratio) != 0)) {
+        if (hw::MmioRead8(kRatioOverride, &ratio) != 0 || (ratio == kNoOverride && hw::MmioRead8(kMaxRatio, &ratio) != 0)) {
             pStatus->status = STATUS_FAILED;
             return;
         }
@@ -84,7 +84,7 @@ void GT_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    MmioWrite8(kRatioOverride, ratio);
+    hw::MmioWrite8(kRatioOverride, ratio);
     // The BIOS setting follows when the caller asked for OP_STORE.
     pStatus->operation |= OP_APPLY;
     pStatus->value = ratio;

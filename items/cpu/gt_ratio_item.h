@@ -1,7 +1,7 @@
 // "CPU Graphics Frequency": the integrated graphics ratio (index = ratio - 1),
 // set live through the graphics domain's ratio ceiling and the ratio override
 // byte, and stored for the BIOS through a hidden settings item. Its
-// constructor refreshes IGD_OR_OGD, which group 0x0E reads later.
+// constructor refreshes hw::IGD_OR_OGD, which group 0x0E reads later.
 #pragma once
 #include "items/cpu/cpu_slots.h"
 

@@ -41,7 +41,7 @@ void ReadPair(const void* list, uint32_t i, uint32_t* key, int32_t* value) {
 C_GROUP3_CPU_INTERNAL_VOLTAGE::C_GROUP3_CPU_INTERNAL_VOLTAGE(const ItemDescriptor& descriptor,
                                                              const InternalVoltageRow* row)
     : C_ITEM(descriptor), row_(row) {
-    if (row->requiresGroups != CpuSlot::Count_ && ReadHiddenItem(CpuItemSlot(row->requiresGroups)) == 0)
+    if (row->requiresGroups != CpuSlot::Count && firmware::ReadHiddenItem(CpuItemSlot(row->requiresGroups)) == 0)
         descriptor_.flags |= ITEM_FLAG_INTERNAL;
     settings_.offset = {kOffset, 0, ITEM_FLAG_BIT27, 0, row->offsetMinimum, 1, row->offsetCount};
     settings_.target = {kTarget, 0, ITEM_FLAG_BIT27, row->targetDefault, static_cast<uint32_t>(row->targetBaseMv), 1,

@@ -41,7 +41,7 @@ struct InternalVoltageRow {
     uint32_t offsetMinimum;  // the offset sub-setting's minimum word
     int32_t offsetCount;
     bool offsetCentred;      // offset index = mV + 999; otherwise the index is the offset in mV
-    CpuSlot requiresGroups;  // hidden item whose 0 makes the item internal; Count_ for none
+    CpuSlot requiresGroups;  // hidden item whose 0 makes the item internal; Count for none
     const char* pairTrace;   // trace of one (key, value) pair
 };
 

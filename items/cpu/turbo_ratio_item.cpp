@@ -37,7 +37,7 @@ C_TURBO_RATIO_ITEM::C_TURBO_RATIO_ITEM(const ItemDescriptor& descriptor, const T
     const uint64_t platformInfo = hw::ReadMsr(cpu_msr::kPlatformInfo);
     const uint64_t flex = hw::ReadMsr(cpu_msr::kFlexRatio);
     const uint32_t base = row->baseFromPlatformInfo ? cpu_msr::BaseRatio(platformInfo)
-                                                    : static_cast<uint8_t>(ReadHiddenItem(CpuItemSlot(row->baseRatio)));
+                                                    : static_cast<uint8_t>(firmware::ReadHiddenItem(CpuItemSlot(row->baseRatio)));
     uint32_t minimum = base;
     if (!cpu_msr::TurboLimitsProgrammable(platformInfo)) {
         descriptor_.flags |= ITEM_FLAG_HIDDEN;
@@ -60,7 +60,7 @@ C_TURBO_RATIO_ITEM::C_TURBO_RATIO_ITEM(const ItemDescriptor& descriptor, const T
 }
 
 void C_TURBO_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
-    const uint32_t group = static_cast<uint32_t>(ReadHiddenItem(CpuItemSlot(row_->select)));
+    const uint32_t group = static_cast<uint32_t>(firmware::ReadHiddenItem(CpuItemSlot(row_->select)));
     Trace("C_TURBO_RATIO_ITEM::GetItem  = 0x%X, ItemStatus.value = 0x%X\n", GetId(), group);
     if (group < kCoreGroups) {
         if (cpu_msr::TurboDisengaged(hw::ReadMsr(cpu_msr::kMiscEnable))) {
@@ -68,7 +68,7 @@ void C_TURBO_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
         } else {
             const uint32_t ratio =
                 row_->defaultView
-                    ? static_cast<uint8_t>(ReadHiddenItem(CpuItemSlot(CpuSlotAt(row_->firstDefaultRatio, group))))
+                    ? static_cast<uint8_t>(firmware::ReadHiddenItem(CpuItemSlot(CpuSlotAt(row_->firstDefaultRatio, group))))
                     : cpu_msr::GroupRatio(hw::ReadMsr(row_->ratioMsr), group);
             pStatus->value = ratio > GetMinimum() ? static_cast<int32_t>(ratio - GetMinimum()) : 0;
         }
@@ -84,7 +84,7 @@ void C_TURBO_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
     }
     Trace("C_TURBO_RATIO_ITEM::SetItem 0x%X, pStatus->value = 0x%X, pStatus->operation = 0x%X\n", GetId(),
           pStatus->value, pStatus->operation);
-    const uint32_t group = static_cast<uint32_t>(ReadHiddenItem(CpuItemSlot(row_->select)));
+    const uint32_t group = static_cast<uint32_t>(firmware::ReadHiddenItem(CpuItemSlot(row_->select)));
     Trace("C_TURBO_RATIO_ITEM::SetItem ItemStatus.value = 0x%X, SwPatchFlag = 0x%X\n", group, SwPatchFlag);
     pStatus->status = STATUS_OK;
     // A ratio to stage must be one of the item's indexes; a refusal changes nothing.

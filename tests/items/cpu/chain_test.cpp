@@ -30,7 +30,7 @@ TEST_F(CpuItems, EveryRowIsCreatedAndTheNamedOnesAreOfferedInTableOrder) {
         EXPECT_EQ(CpuTuningChain()[n].slot, plugin::CpuItemSlot(static_cast<CpuSlot>(n))) << std::hex
                                                                                         << CpuTuningChain()[n].descriptor.id;
     EXPECT_EQ(Registered(), std::vector<ItemId>(std::begin(kOffered), std::end(kOffered)));
-    EXPECT_EQ(*plugin::CpuItemSlot(CpuSlot::Count_), nullptr) << "no slot past the table";
+    EXPECT_EQ(*plugin::CpuItemSlot(CpuSlot::Count), nullptr) << "no slot past the table";
 }
 
 TEST_F(CpuItems, ItemsTurnThemselvesInternalWhereTheMachineLacksTheirHardware) {
@@ -66,9 +66,9 @@ TEST_F(CpuItems, TheGraphicsConstructorRefreshesTheIntegratedGraphicsFlag) {
         bool offered;
     };
     for (const Case c : {Case{"k900b", 1, true}, Case{"k900b-igd-vga-off", 0, true}, Case{"k900b-no-igd", 0, false}}) {
-        IGD_OR_OGD = 0xAA;
+        hw::IGD_OR_OGD = 0xAA;
         Build(c.profile);
-        EXPECT_EQ(IGD_OR_OGD, c.flag) << c.profile;
+        EXPECT_EQ(hw::IGD_OR_OGD, c.flag) << c.profile;
         EXPECT_EQ((Info(CpuSlot::GraphicsRatio).flags & ITEM_FLAG_INTERNAL) == 0, c.offered) << c.profile;
     }
 }

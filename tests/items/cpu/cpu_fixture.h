@@ -6,19 +6,22 @@
 #include <cstring>
 #include <memory>
 
-#include "firmware/acpi_tables.h"
-#include "firmware/bios_variables.h"
-#include "firmware/global_lock.h"
+#include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
 #include "items/cpu/cpu_slots.h"
 #include "items/cpu/ratio_staging.h"
+#include "plugin/chain_runner.h"
 #include "plugin/chains.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
 
 namespace cpu_test {
 
+using plugin::C_ITEM;
 using plugin::CpuSlot;
+using plugin::CpuTuningChain;
+using plugin::ItemArena;
+using plugin::ItemEntry;
 inline constexpr const char* kOcmr = "VARSTORE_OCMR_SETTINGS_NAME";
 inline constexpr const char* kOcmrGuid = "A3A3B874-7636-4182-BA1E-F52C584494E3";
 inline constexpr uint32_t kForever = 0xFFFFFFFF;
@@ -40,16 +43,14 @@ protected:
     template <class F = void (*)()>
     void Build(const char* profile, F beforeChain = [] {}) {
         ASSERT_EQ(SimSelectBoard(profile), 0) << profile;
-        ForgetAcpiRootTable();
-        ForgetVariableBuffer();
-        ForgetGlobalLockTables();
+        firmware::ResetDiscovery();
         NemloClear();
         for (uint8_t* table : {plugin::PCoreLiveRatios, plugin::PCoreBiosRatios, plugin::ECoreLiveRatios,
                                plugin::ECoreBiosRatios})
             std::memset(table, 0, plugin::kCoreGroups);
         beforeChain();
         arena_ = std::make_unique<ItemArena>();
-        RunChain(CpuTuningChain(), *arena_);
+        plugin::RunChain(CpuTuningChain(), *arena_);
         SimClearOcMailboxLog();
         SimResetCounters();
         SimClearTrace();

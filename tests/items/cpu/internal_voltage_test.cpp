@@ -22,14 +22,14 @@ protected:
         ItemStatus s{};
         s.data = block;
         s.dataSize = size;
-        GuardedGetItem(&Item(slot), &s);
+        plugin::GuardedGetItem(&Item(slot), &s);
         return s;
     }
     ItemStatus SetList(CpuSlot slot, std::vector<uint32_t> pairs, uint32_t size = ~0u) {
         ItemStatus s{};
         s.data = pairs.data();
         s.dataSize = size == ~0u ? static_cast<uint32_t>(pairs.size() * 4) : size;
-        GuardedSetItem(&Item(slot), &s);
+        plugin::GuardedSetItem(&Item(slot), &s);
         return s;
     }
 };
@@ -140,7 +140,7 @@ TEST_F(InternalVoltage, ARefusedListChangesNothing) {
         EXPECT_EQ(SetList(c.slot, c.list, c.size).status, STATUS_FAILED);
     }
     ItemStatus s{};
-    GuardedSetItem(&Item(CpuSlot::CoreVoltage), &s);  // no list at all
+    plugin::GuardedSetItem(&Item(CpuSlot::CoreVoltage), &s);  // no list at all
     EXPECT_EQ(s.status, STATUS_FAILED);
     EXPECT_TRUE(Commands().empty()) << "refused before any mailbox command";
     EXPECT_EQ(SimCpuFivrWord(), 0x0Cu);
