@@ -25,9 +25,6 @@ const Expected kSystemInfo[] = {
     {0x00060008, "Item capability", 0, 0, 0}, {0x00060009, "Item control", 0, 0, 0},
     {0x00070005, "New CPU Installed", 1, 2, 0}, {0x0006000C, nullptr, 0, 0, 0},
 };
-// Offered on the default board: the system information items, then group 0x03's header and its
-// thirteen named items.
-constexpr size_t kOfferedItems = std::size(kSystemInfo) + 14;
 
 class PluginLoad : public ::testing::Test {
 protected:
@@ -50,7 +47,7 @@ protected:
 
 TEST_F(PluginLoad, RegistrySeesTheSystemInformationItemsInTableOrder) {
     const auto items = ReadAllItems();
-    ASSERT_EQ(items.size(), kOfferedItems);
+    ASSERT_GE(items.size(), std::size(kSystemInfo));  // the first chain's items come first
     for (size_t i = 0; i < std::size(kSystemInfo); ++i) {
         const ItemDescriptor& d = items[i].descriptor;
         SCOPED_TRACE(IdText(kSystemInfo[i].id));
@@ -81,9 +78,9 @@ TEST_F(PluginLoad, CreationIsTracedItemByItem) {
         snprintf(line, sizeof line, "register item %08X\r\n", e.id);
         expected.push_back(line);
     }
-    const auto trace = Trace();
-    ASSERT_GE(trace.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(expected.size())), expected);
+    const std::vector<std::string> traced = Trace();
+    ASSERT_GE(traced.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(traced.begin(), traced.begin() + expected.size()), expected);
 }
 
 TEST_F(PluginLoad, SystemInformationItemsRefuseSetItem) {
@@ -101,8 +98,9 @@ TEST_F(PluginLoad, OtherLoaderNoticesCreateNothing) {
     auto entry = reinterpret_cast<EntryFn>(dlsym(handle_, "TunelinkLibraryEntry"));
     ASSERT_NE(entry, nullptr);
     const uint32_t traced = SimTraceLineCount();
+    const uint32_t registered = NemloEntryCount();
     for (uint32_t reason : {0u, 2u, 3u}) EXPECT_EQ(entry(nullptr, reason, nullptr), 1) << "reason " << reason;
-    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
+    EXPECT_EQ(NemloEntryCount(), registered);
     EXPECT_EQ(SimTraceLineCount(), traced);
 }
 
@@ -110,10 +108,11 @@ TEST_F(PluginLoad, NoOpExportsTakeFourArguments) {
     for (const char* name : {"main", "mainA", "mainW"}) {
         auto fn = reinterpret_cast<MainFn>(dlsym(handle_, name));
         ASSERT_NE(fn, nullptr) << name;
+        const uint32_t registered = NemloEntryCount();
         // Called many times through stdcall pointers: a convention mismatch would wreck the stack.
         for (int i = 0; i < 1000; ++i) fn(1, 2, 3, 4);
+        EXPECT_EQ(NemloEntryCount(), registered) << name;
     }
-    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
 }
 
 TEST_F(PluginLoad, EntryPointsSurviveManyCdeclCalls) {
@@ -127,6 +126,9 @@ TEST_F(PluginLoad, EntryPointsSurviveManyCdeclCalls) {
 }
 
 TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
+    const uint32_t registered = NemloEntryCount();
+    const uint32_t traced = SimTraceLineCount();
+    ASSERT_GE(registered, std::size(kSystemInfo));
     dlclose(handle_);
     handle_ = nullptr;
     EXPECT_EQ(dlopen(TUNELINK_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed in memory";
@@ -134,10 +136,8 @@ TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
     SimClearTrace();
     handle_ = dlopen(TUNELINK_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr);
-    EXPECT_EQ(NemloEntryCount(), kOfferedItems);
-    size_t registrations = 0;
-    for (const auto& line : Trace()) registrations += line.rfind("register item ", 0) == 0;
-    EXPECT_EQ(registrations, kOfferedItems);
+    EXPECT_EQ(NemloEntryCount(), registered);
+    EXPECT_EQ(SimTraceLineCount(), traced);
     EXPECT_EQ(ReadAllItems()[1].value, 0x40);
 }
 

@@ -26,10 +26,11 @@ set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwr
 
 # --- tunelink32.dll, the plug-in (32-bit only) ---
 set(tunelink32.dll_EXPORTS main mainA mainW)
-# The driver operations the plug-in calls today: MSRs (the CPU tuning items and
-# the overclocking mailbox), physical mappings (PCI configuration and the
-# graphics ratio registers) and the port primitives linked with them; each
-# further operation joins the list with the first code that calls it.
+# The driver operations the items call so far: port reads and writes and
+# mappings (the BIOS variable service, the global lock, PCI configuration, the
+# graphics ratio registers) and MSRs (the CPU tuning items and the overclocking
+# mailbox); each further operation joins the list with the first code that
+# calls it.
 set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
 set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
 set(tunelink32.dll_IMPORTS_KESMO.dll
@@ -39,7 +40,8 @@ set(tunelink32.dll_IMPORTS_KESMO.dll
 # never imported.
 set(tunelink32.dll_IMPORTS_KERNEL32.dll
   ${crt_dll_kernel32} GetProcAddress GetTickCount LoadLibraryA OutputDebugStringA Sleep)
-# memcpy: records copied to and from the host's blocks.
+# memcpy: ACPI table copies, the variable service's request block, records
+# copied to and from the host's blocks.
 set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt} memcpy)
 
 # --- KESMO.dll, the simulated driver (both widths) ---
