@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include "platform/callconv.h"
+#include "sim/control/faults_checked.h"
+#include "sim/control/state_image.h"
 
 #if defined(KESMO_BUILDING_DRIVER)
 #define SIM_API KEXPORT

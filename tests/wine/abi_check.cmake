@@ -93,14 +93,14 @@ endif()
 
 # Exports.
 set(expected_exports ${${name}_EXPORTS})
-if(DEFINED ${name}_EXPORTS_DECLARED)
-  file(STRINGS ${SOURCE_DIR}/${${name}_EXPORTS_DECLARED} declarations REGEX "^SIM_API ")
+foreach(header IN LISTS ${name}_EXPORTS_DECLARED)
+  file(STRINGS ${SOURCE_DIR}/${header} declarations REGEX "^SIM_API ")
   foreach(d IN LISTS declarations)
     if(d MATCHES "([A-Za-z_][A-Za-z0-9_]*)\\(")
       list(APPEND expected_exports ${CMAKE_MATCH_1})
     endif()
   endforeach()
-endif()
+endforeach()
 compare_sets("exports" "${expected_exports}" "${pe_EXPORTS}")
 
 # Imports.
