@@ -234,7 +234,9 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_NE(r.err.find("Do not restart the board before an update has completed successfully"), std::string::npos)
         << r.err;
     EXPECT_EQ(j["warning"], "The flash may be inconsistent: the update could not verify what it wrote.\n"
-                            "Do not restart the board before an update has completed successfully.");
+                            "Do not restart the board before an update has completed successfully. Run the update "
+                            "again; if it then stops with 0x80000010 (the boot identity block was lost), run it "
+                            "with --flags 0x8.");
 
     const RunResult text = RunTool({"--fault", "flash_write_failure", "update", Capsule()});
     EXPECT_EQ(text.exitCode, 1);
