@@ -116,6 +116,13 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
             return false;
         }
         mode = static_cast<unsigned>(target.st_mode) & 07777;
+    } else {
+#if !defined(_WIN32)
+        // A new file gets what the user's mask allows, as one made by open() would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~static_cast<unsigned>(mask);
+#endif
     }
     std::mt19937 rng(static_cast<uint32_t>(std::random_device{}()) ^ static_cast<uint32_t>(ProcessId()));
     std::string temp;

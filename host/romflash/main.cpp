@@ -76,7 +76,7 @@ Json Outcome(uint32_t code, const romflash::UpdateModule& m, const Output& out) 
 // The module's text, or the code's meaning where the module left none.
 void PrintOutcome(const char* step, uint32_t code, const romflash::UpdateModule& m, const Output& out) {
     const std::string message = m.Message();
-    std::cout << step << ": " << (message.empty() ? std::string("(no message) ") + CodeMeaning(code) : message)
+    std::cout << step << ": " << (message.empty() ? std::string(CodeMeaning(code)) : message)
               << "\n"
               << std::string(std::strlen(step) + 2, ' ') << "return code " << Hex(code) << " ("
               << CodeMeaning(code) << "), block count " << m.BlockCount() << "\n";
