@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "flash/image_parsers.h"
 #include "flash/record_merge.h"
 #include "flash/update_sequence.h"
+#include "platform/little_endian.h"
 #include "sim/state_file.h"
 
 namespace {
@@ -39,9 +39,9 @@ void CheckState(const uint8_t* data, size_t size) {
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Records(const uint8_t* store) {
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
     for (uint32_t at = 8; floq::kRecordStoreSize - at >= 8;) {
-        const uint32_t tag = floq::ReadU32(store + at);
+        const uint32_t tag = le::Load32(store + at);
         if (tag == 0xFFFFFFFF) break;
-        const uint64_t span = 8 + ((uint64_t{floq::ReadU32(store + at + 4)} + 3) & ~uint64_t{3});
+        const uint64_t span = 8 + ((uint64_t{le::Load32(store + at + 4)} + 3) & ~uint64_t{3});
         if (span > floq::kRecordStoreSize - at) break;
         out.emplace_back(tag, std::vector<uint8_t>(store + at, store + at + span));
         at += static_cast<uint32_t>(span);

@@ -1,8 +1,9 @@
-// The control API's firmware functions (sim/control.h).
+// Control functions of the ACPI global lock, the PM1 event block and the UEFI variables.
 #include <exception>
 
 #include "sim/acpi_tables.h"
-#include "sim/control.h"
+#include "sim/control/firmware.h"
+#include "sim/control/variables.h"
 #include "sim/global_lock_firmware.h"
 #include "sim/pm1_event_block.h"
 #include "sim/uefi_variables.h"

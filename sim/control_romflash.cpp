@@ -1,5 +1,5 @@
-// Live segment-callback listener for updater tools (declared in control.h).
-#include "sim/control.h"
+// Live segment-callback listener for updater tools.
+#include "sim/control/segments.h"
 
 #include <cstring>
 

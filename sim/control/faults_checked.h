@@ -2,23 +2,11 @@
    that nothing asks for can be armed but never fires, so tools refuse it.
    Part of the simulated driver's control API (sim/control.h). */
 #pragma once
-#include <stdint.h>
+#include "sim/control/api.h"
 
-#include "platform/callconv.h"
-
-#if defined(KESMO_BUILDING_DRIVER)
-#define SIM_API KEXPORT
-#else
-#define SIM_API KIMPORT
-#endif
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+SIM_DECLS_BEGIN
 
 SIM_API int SimFaultKindChecked(uint32_t kind); /* 1 when a device asks for it, 0 when none does or unknown */
 SIM_API const char* SimFaultKindDevice(uint32_t kind); /* the device that asks, or null */
 
-#ifdef __cplusplus
-}
-#endif
+SIM_DECLS_END

@@ -2,19 +2,9 @@
    write the file themselves (locking it, checking it is a regular file).
    Part of the simulated driver's control API (sim/control.h). */
 #pragma once
-#include <stdint.h>
+#include "sim/control/api.h"
 
-#include "platform/callconv.h"
-
-#if defined(KESMO_BUILDING_DRIVER)
-#define SIM_API KEXPORT
-#else
-#define SIM_API KIMPORT
-#endif
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+SIM_DECLS_BEGIN
 
 /* Encodes the state of the devices that keep any (flash, variables, CMOS) into a buffer the board
    owns, valid until the next call or until the board is selected, reset or loaded; *size gets its
@@ -24,6 +14,4 @@ SIM_API const uint8_t* SimStateBytes(uint32_t* size);
    terminated and cut to reasonSize, in reason (when not null). */
 SIM_API int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t reasonSize);
 
-#ifdef __cplusplus
-}
-#endif
+SIM_DECLS_END

@@ -2,7 +2,8 @@
 # Read by abi_check.cmake; extend it here when the code starts to use more.
 #
 #   <file>_EXPORTS            the exact export names (none: no export table)
-#   <file>_EXPORTS_DECLARED   headers whose SIM_API functions are exported too
+#   <file>_EXPORTS_DECLARED   headers whose SIM_API functions are exported too: files,
+#                             folders (each *.h in them) or globs
 #   <file>_IMPORT_DLLS        the exact set of imported DLLs
 #   <file>_IMPORTS_<dll>      the exact function names imported from <dll>
 #                             (left out: the names are not pinned)
@@ -41,7 +42,8 @@ set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt})
 # The simulator uses the C++ library freely: only its DLL set is pinned (no
 # MinGW runtime DLL may appear).
 set(KESMO.dll_EXPORTS ${kesmo_driver_operations})
-set(KESMO.dll_EXPORTS_DECLARED sim/control.h sim/control/faults_checked.h sim/control/state_image.h)
+# The control API: the umbrella header and every per-device header beside it.
+set(KESMO.dll_EXPORTS_DECLARED sim/control.h sim/control)
 set(KESMO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 
 # --- NEMLO.dll, the host registry (32-bit only) ---
