@@ -6,9 +6,9 @@
 
 SIM_DECLS_BEGIN
 
-/* Encodes the state of the devices that keep any (flash, variables, CMOS) into a buffer the board
-   owns, valid until the next call or until the board is selected, reset or loaded; *size gets its
-   length. */
+/* Encodes the state of the devices that keep any (flash, variables, CMOS), as a state file holds
+   it, into a buffer of the simulator's, valid until the next SimStateBytes or SimLoadStateBytes;
+   *size gets its length. */
 SIM_API const uint8_t* SimStateBytes(uint32_t* size);
 /* Loads a state file's bytes, all or nothing: 0, or -1 with the board unchanged and the reason, NUL
    terminated and cut to reasonSize, in reason (when not null). */
