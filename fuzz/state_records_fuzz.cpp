@@ -51,6 +51,7 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Records(const uint8_t* st
 
 void CheckMerge(const uint8_t* data, size_t size) {
     std::vector<uint8_t> flash(floq::kRecordStoreSize, 0xFF), image(floq::kRecordStoreSize, 0xFF);
+    if (size == 0) return;
     const size_t half = size / 2;
     std::memcpy(flash.data(), data, half < flash.size() ? half : flash.size());
     std::memcpy(image.data(), data + half, size - half < image.size() ? size - half : image.size());

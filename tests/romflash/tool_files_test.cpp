@@ -356,7 +356,7 @@ TEST_F(ToolFiles, ASecondProgramOnTheSameStateWaitsThenRefuses) {
     }
     // An update and a check started while it runs: the check waits, and the update's flash stays.
     tool_test::Child update(ROMFLASH_PATH, {"--json", "--state", state, "update", Capsule()});
-    while (!fs::exists(state + ".lock")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 5000 && !fs::exists(state + ".lock"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const RunResult check = Romflash({"--json", "--state", state, "--lock-wait", "60", "check", Capsule()});
     const RunResult updated = update.Wait();
     ASSERT_EQ(updated.exitCode, 0) << updated.err;
