@@ -27,7 +27,7 @@ struct StateSection {
     std::span<const uint8_t> data;
 };
 
-// CRC-32 (the reflected 0xEDB88320 polynomial of zip and PNG), eight bytes per step.
+// CRC-32 (the reflected polynomial 0xEDB88320), eight bytes per step.
 uint32_t StateChecksum(std::span<const uint8_t> bytes);
 
 std::vector<uint8_t> EncodeState(std::span<const StateSection> sections);
