@@ -20,6 +20,9 @@ enum class FaultKind : uint32_t {
     FlashPartialWrite,
     FlashReadBitFlip,
     PowerCut,
+    SmbusBusError,      // the transaction ends with a bus error
+    SmbusNoCompletion,  // the controller goes idle without reporting the end
+    SmbusReadNack,      // reads only are not acknowledged (a write after a failed read goes through)
     Count_
 };
 inline constexpr uint32_t kFaultKindCount = static_cast<uint32_t>(FaultKind::Count_);
@@ -33,7 +36,7 @@ struct FaultKindRow {
 };
 inline constexpr FaultKindRow kFaultKinds[] = {
     {FaultKind::MapFailure, "map_failure", "memory map"},
-    {FaultKind::SmbusNack, "smbus_nack", nullptr},
+    {FaultKind::SmbusNack, "smbus_nack", "SMBus host controller"},
     {FaultKind::MailboxBusy, "mailbox_busy", nullptr},
     {FaultKind::MailboxReject, "mailbox_reject", nullptr},
     {FaultKind::MailboxUnstableReadBack, "mailbox_unstable", nullptr},
@@ -42,6 +45,9 @@ inline constexpr FaultKindRow kFaultKinds[] = {
     {FaultKind::FlashPartialWrite, "flash_partial_write", "flash chip"},
     {FaultKind::FlashReadBitFlip, "flash_read_bitflip", "flash chip"},
     {FaultKind::PowerCut, "power_cut", "flash chip"},
+    {FaultKind::SmbusBusError, "smbus_bus_error", "SMBus host controller"},
+    {FaultKind::SmbusNoCompletion, "smbus_no_completion", "SMBus host controller"},
+    {FaultKind::SmbusReadNack, "smbus_read_nack", "SMBus host controller"},
 };
 static_assert(std::size(kFaultKinds) == kFaultKindCount);
 constexpr bool FaultKindRowsInOrder() {

@@ -17,15 +17,36 @@ constexpr BoardProfile Variant(const char* name, const char* description, T Boar
     return p;
 }
 
+// The default board with the lighting bytes of "SetupLedData" as given.
+constexpr BoardProfile Lighting(const char* name, const char* description, uint8_t wdl, uint8_t s0Code,
+                                uint8_t s5Code) {
+    BoardProfile p = kDefault;
+    p.name = name;
+    p.description = description;
+    p.ledWdl = wdl;
+    p.ledS0Code = s0Code;
+    p.ledS5Code = s5Code;
+    return p;
+}
+
 constexpr BoardProfile kProfiles[] = {
     kDefault,
     Variant("k900b-locked", "locked processor (no overclocking)", &BoardProfile::cpuUnlocked, false),
     Variant("k900b-no-igd", "processor without integrated graphics", &BoardProfile::integratedGraphics, false),
-    Variant("k900b-no-pmic", "memory modules without PMIC", &BoardProfile::pmicCount, 0u),
+    Variant("k900b-no-pmic", "memory modules without PMIC", &BoardProfile::pmicSlots, uint8_t{0}),
+    Variant("k900b-pmic-49-4b", "PMICs at 0x49 and 0x4B only", &BoardProfile::pmicSlots, uint8_t{0x0A}),
+    Variant("k900b-no-smbus", "SMBus function disabled (its configuration space reads all ones)",
+            &BoardProfile::smbusFunction, false),
+    Variant("k900b-smbus-base0", "SMBus function without an I/O base", &BoardProfile::smbusIoBase, uint16_t{0}),
+    Variant("k900b-no-vr", "CPU voltage regulator controller not answering", &BoardProfile::vrController, false),
     Variant("k900b-no-kopw", "BIOS without the \"KOPW\" flash buffer object", &BoardProfile::dsdtHasKopw, false),
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),
     Variant("k900b-no-fwtable", "OS without the firmware-table service", &BoardProfile::firmwareTableService, false),
     Variant("k900b-rsdp-unaligned", "RSDP off a 16-byte boundary", &BoardProfile::rsdpOffset, 0x10A47u),
+    Lighting("k900b-led-wdl-off", "lighting: GLIM WDL 0, S0 switch on with companion off, S5 off with companion on",
+             0, 2, 3),
+    Lighting("k900b-led-off", "lighting: both switches off (GLIM WDL 1)", 1, 1, 1),
+    Lighting("k900b-led-unset", "lighting bytes never set (0xFF)", 0xFF, 0xFF, 0xFF),
 };
 
 }  // namespace

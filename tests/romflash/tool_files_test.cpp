@@ -18,6 +18,7 @@
 
 #include "nlohmann/json.hpp"
 #include "sim/bios_image.h"
+#include "sim/control.h"
 #include "sim/state_file.h"
 #include "tests/host/run_tool.h"
 
@@ -120,6 +121,13 @@ struct Case {
     bool tunectl = false;
 };
 
+// A kind of the fault layer that no device asks for yet, or nothing when every kind is modelled.
+std::string UncheckedFaultKind() {
+    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
+        if (!SimFaultKindChecked(k)) return SimFaultName(k);
+    return "";
+}
+
 std::vector<std::string> InFolder(const std::vector<std::string>& args, const std::string& dir) {
     std::vector<std::string> out;
     for (std::string a : args) {
@@ -180,8 +188,6 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
         {"a missing capsule", [](const std::string&) {}, {"check", "@/none.cap"}, 2, "No such file or directory"},
         {"validate-only bit on update", copyGood("s", fs::perms::owner_all),
          {"--state", "@/s", "--flags", "0x80000000", "update", Capsule()}, 2, "validate-only bit"},
-        {"a fault kind no device asks for", copyGood("s", fs::perms::owner_all),
-         {"--state", "@/s", "--fault", "smbus_nack", "update", Capsule()}, 2, "is not modelled yet"},
         {"a lock wait that is no number", copyGood("s", fs::perms::owner_all),
          {"--state", "@/s", "--lock-wait", "soon", "precheck", "2"}, 2, "not a number of seconds"},
         {"a link planted at the old temporary name of read",
@@ -196,7 +202,11 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
          },
          {"--state", "@/s", "--caller-id", "0x0201", "check", Capsule()}, 1, ""},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all = cases;
+    if (const std::string kind = UncheckedFaultKind(); !kind.empty())
+        all.push_back({"a fault kind no device asks for", copyGood("s", fs::perms::owner_all),
+                       {"--state", "@/s", "--fault", kind, "update", Capsule()}, 2, "is not modelled yet"});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         const std::string dir = WorkDir();
         c.prepare(dir);
@@ -396,10 +406,12 @@ TEST_F(ToolFiles, TunectlKeepsTheSameRules) {
         {"an extra argument", [](const std::string&) {}, {"get", "1", "2"}, 2, "tunectl --help", false},
         {"an id in octal form is decimal", [](const std::string&) {}, {"get", "0393217"}, 0, "", false},
         {"a value that is no number", [](const std::string&) {}, {"set", "0x00060001", "1x"}, 2, "not a 32-bit value", false},
-        {"a fault kind no device asks for", [](const std::string&) {}, {"--fault", "mailbox_busy", "list"}, 2,
-         "is not modelled yet", false},
     };
-    for (const Row& row : rows) {
+    std::vector<Row> all = rows;
+    if (const std::string kind = UncheckedFaultKind(); !kind.empty())
+        all.push_back({"a fault kind no device asks for", [](const std::string&) {}, {"--fault", kind, "list"}, 2,
+                       "is not modelled yet", false});
+    for (const Row& row : all) {
         SCOPED_TRACE(row.what);
         const std::string dir = WorkDir();
         row.prepare(dir);
