@@ -39,6 +39,17 @@ constexpr BoardProfile kProfiles[] = {
     kDefault,
     Variant("k900b-locked", "locked processor (no overclocking)", &BoardProfile::cpuUnlocked, false),
     Variant("k900b-no-igd", "processor without integrated graphics", &BoardProfile::integratedGraphics, false),
+    // processor and overclocking mailbox
+    Variant("k900b-turbo-disengaged", "turbo disengaged by the BIOS", &BoardProfile::turboDisengaged, true),
+    Variant("k900b-no-cpuid-turbo", "processor whose CPUID reports no turbo", &BoardProfile::cpuidTurbo, false),
+    Variant("k900b-flex-ratio", "flex ratio 40 programmed", &BoardProfile::flexRatio, uint8_t{40}),
+    Variant("k900b-no-ring-oc", "processor without cache ratio overclocking", &BoardProfile::ringRatioOc, false),
+    Variant("k900b-no-ecores", "processor without efficient cores", &BoardProfile::efficientCores, 0u),
+    Variant("k900b-igd-vga-off", "integrated graphics present, its VGA function disabled",
+            &BoardProfile::integratedGraphicsVga, false),
+    Variant("k900b-mailbox-busy", "overclocking mailbox stuck busy", &BoardProfile::mailboxStuckBusy, true),
+    Variant("k900b-mailbox-rejects", "overclocking mailbox rejecting every command", &BoardProfile::mailboxRejects,
+            true),
     // package power
     LockedProcessor("k900b-locked-65w", "locked 65 W processor", 65),
     Variant("k900b-cpu-gen3", "processor generation the board has no power table for", &BoardProfile::cpuGeneration, 3u),
