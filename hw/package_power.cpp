@@ -1,7 +1,7 @@
 // Thermal design power and the two package power limits.
 #include "hw/package_power.h"
 
-#include "hw/package_power_msrs.h"
+#include "hw/msr.h"
 #include "platform/trace.h"
 
 namespace hw {
@@ -26,8 +26,8 @@ uint32_t RequestInCounts(uint32_t factor, uint32_t watts) {
 }  // namespace
 
 int16_t ReadPackageTdp() {
-    const uint64_t info = ReadPackagePowerMsr(MSR_PKG_POWER_INFO);
-    const uint32_t powerUnit = PowerUnitField(ReadPackagePowerMsr(MSR_RAPL_POWER_UNIT));
+    const uint64_t info = ReadMsr(MSR_PKG_POWER_INFO);
+    const uint32_t powerUnit = PowerUnitField(ReadMsr(MSR_RAPL_POWER_UNIT));
     // A unit field of 0 counts whole watts; one of 8 or more has no factor, and nothing is divided by it.
     const uint32_t divisor = powerUnit == 0 ? 1 : PowerFactor(powerUnit);
     if (divisor == 0) return 0;
@@ -35,7 +35,7 @@ int16_t ReadPackageTdp() {
 }
 
 void ReadPackagePowerLimits(int32_t* pl1, int32_t* pl2) {
-    const uint32_t powerUnit = PowerUnitField(ReadPackagePowerMsr(MSR_RAPL_POWER_UNIT));
+    const uint32_t powerUnit = PowerUnitField(ReadMsr(MSR_RAPL_POWER_UNIT));
     Trace("PowerUnit1:%d\n", powerUnit);
     const uint32_t factor = PowerFactor(powerUnit);
     Trace("PowerUnit2:%d\n", factor);
@@ -44,7 +44,7 @@ void ReadPackagePowerLimits(int32_t* pl1, int32_t* pl2) {
         *pl2 = 0;
         return;
     }
-    const uint64_t limits = ReadPackagePowerMsr(MSR_PKG_POWER_LIMIT);
+    const uint64_t limits = ReadMsr(MSR_PKG_POWER_LIMIT);
     const uint32_t limit1 = MsrBits(limits, 14, 0);
     Trace("PowerLimitInteger1:%d\n", limit1);
     *pl1 = static_cast<int32_t>(limit1 / factor);
@@ -56,15 +56,15 @@ void ReadPackagePowerLimits(int32_t* pl1, int32_t* pl2) {
 }
 
 void WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2) {
-    const uint64_t info = ReadPackagePowerMsr(MSR_PKG_POWER_INFO);
-    const uint32_t powerUnit = PowerUnitField(ReadPackagePowerMsr(MSR_RAPL_POWER_UNIT));
+    const uint64_t info = ReadMsr(MSR_PKG_POWER_INFO);
+    const uint32_t powerUnit = PowerUnitField(ReadMsr(MSR_RAPL_POWER_UNIT));
     const uint32_t factor = PowerFactor(powerUnit);
     if (powerUnit == 0 || factor == 0) return;  // no unit to express a limit in
     const uint32_t minimum = MsrBits(info, 30, 16);
     const uint32_t maximum = MsrBits(info, 46, 32);
     const uint32_t cap = maximum == 0 ? 0x7FFF : maximum;
 
-    uint64_t limits = ReadPackagePowerMsr(MSR_PKG_POWER_LIMIT);
+    uint64_t limits = ReadMsr(MSR_PKG_POWER_LIMIT);
     uint32_t limit1 = RequestInCounts(factor, *pl1);
     if (limit1 < minimum)
         limit1 = minimum;
@@ -77,7 +77,7 @@ void WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2) {
     limits &= ~(kPl1Bits | kPl2Bits);
     limits |= (uint64_t{limit1} & 0x7FFF) | kPl1Enable;
     limits |= (uint64_t{limit2} & 0x7FFF) << 32 | kPl2Enable;
-    WritePackagePowerMsr(MSR_PKG_POWER_LIMIT, limits);
+    WriteMsr(MSR_PKG_POWER_LIMIT, limits);
 }
 
 }  // namespace hw

@@ -13,6 +13,11 @@ inline constexpr uint32_t MSR_PKG_ENERGY_STATUS = 0x611;  // 31:0 energy counter
 inline constexpr uint32_t MSR_PKG_POWER_INFO = 0x614;     // 14:0 thermal spec, 30:16 minimum, 46:32 maximum
 inline constexpr uint32_t MSR_FLEX_RATIO = 0x194;         // 19:17 overclocking bins, 7 fully unlocked
 
+// Bits high..low of a register image.
+constexpr uint32_t MsrBits(uint64_t value, unsigned high, unsigned low) {
+    return static_cast<uint32_t>((value >> low) & ((uint64_t{1} << (high - low + 1)) - 1));
+}
+
 // Counts per watt of a power unit field: 2^PU for PU 1..7, else 0 (kept in 8 bits).
 constexpr uint32_t PowerFactor(uint32_t powerUnit) {
     return (2u << ((powerUnit - 1) & 31)) & 0xFF;

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "hw/package_power.h"
-#include "hw/package_power_msrs.h"
+#include "hw/msr.h"
 
 namespace hw {
 namespace {
@@ -35,7 +35,7 @@ constexpr uint32_t kFullyUnlockedBins = 7;
 
 void GetCtdpOptimizeValue(uint32_t generation, uint8_t refresh, uint32_t performanceCores, uint32_t efficientCores,
                           uint32_t tdp, int32_t* out) {
-    const uint64_t flexRatio = ReadPackagePowerMsr(MSR_FLEX_RATIO);
+    const uint64_t flexRatio = ReadMsr(MSR_FLEX_RATIO);
     if (generation != 1 && generation != 2) return;
     const bool unlocked = MsrBits(flexRatio, 19, 17) == kFullyUnlockedBins;
     const std::span<const CtdpRow> rows = unlocked ? (refresh == 1 ? std::span<const CtdpRow>(kUnlockedRefresh)

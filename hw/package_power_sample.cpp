@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "hw/package_power.h"
-#include "hw/package_power_msrs.h"
+#include "hw/msr.h"
 #include "platform/os.h"
 #include "platform/trace.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kFirstSampleMs = 1000;
 
-uint32_t ReadEnergyCounter() { return MsrBits(ReadPackagePowerMsr(MSR_PKG_ENERGY_STATUS), 31, 0); }
+uint32_t ReadEnergyCounter() { return MsrBits(ReadMsr(MSR_PKG_ENERGY_STATUS), 31, 0); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ int32_t SamplePackagePower(PackagePowerSample* state) {
         Trace("EnergyInterval:%d\n", energy);
     }
 
-    const uint32_t energyUnit = MsrBits(ReadPackagePowerMsr(MSR_RAPL_POWER_UNIT), 12, 8);
+    const uint32_t energyUnit = MsrBits(ReadMsr(MSR_RAPL_POWER_UNIT), 12, 8);
     const uint32_t factor = EnergyFactor(energyUnit);
     if (factor == 0) return 0;
     Trace("PowerUnit:%d\n", factor);

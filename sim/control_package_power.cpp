@@ -15,6 +15,5 @@ void SimSetPackagePowerUnits(uint64_t value) { Registers().SetUnits(value); }
 void SimSetPackagePowerInfo(uint64_t value) { Registers().SetPowerInfo(value); }
 uint32_t SimPackagePl1InForceMilliwatts(void) { return Registers().Pl1InForceMilliwatts(); }
 uint32_t SimPackagePl2InForceMilliwatts(void) { return Registers().Pl2InForceMilliwatts(); }
-uint64_t SimPackagePowerRefusedWrites(void) { return Registers().RefusedLimitWrites(); }
 
 }  // extern "C"

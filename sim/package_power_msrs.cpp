@@ -79,9 +79,10 @@ uint64_t PackagePowerRegisters::Read(uint32_t index) {
 }
 
 void PackagePowerRegisters::Write(uint32_t index, uint64_t value) {
-    // Units, power information and the energy counter are read-only: writes fault.
+    // Units, power information and the energy counter are read-only: writes fault, as do writes to a
+    // locked limit register and reserved bits.
     if (index != kPowerLimit || (limits_ & kLimitLock) || (value & ~kLimitDefinedBits)) {
-        ++refusedLimitWrites_;
+        board_->Msrs().RefuseWrite();
         return;
     }
     limits_ = value;

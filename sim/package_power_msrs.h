@@ -35,7 +35,6 @@ public:
     // the programmed ones clamped to its minimum and maximum power.
     uint32_t Pl1InForceMilliwatts() const { return InForce(limits_ & 0xFFFF); }
     uint32_t Pl2InForceMilliwatts() const { return InForce((limits_ >> 32) & 0xFFFF); }
-    uint64_t RefusedLimitWrites() const { return refusedLimitWrites_; }
 
 private:
     void Integrate();
@@ -50,7 +49,6 @@ private:
     uint64_t remainder_ = 0;  // energy not yet counted, in units of 1e-9 counts
     uint64_t integratedUs_ = 0;
     bool counterStuck_ = false;
-    uint64_t refusedLimitWrites_ = 0;
 };
 
 }  // namespace sim

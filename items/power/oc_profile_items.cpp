@@ -1,6 +1,6 @@
 #include "items/power/oc_profile_items.h"
 
-#include "hw/kesmo.h"
+#include "hw/msr.h"
 
 namespace plugin {
 namespace {
@@ -14,9 +14,7 @@ constexpr int32_t kCustomRatioNoWrite = 255;
 
 C_CUSTOM_RATIO_ITEM::C_CUSTOM_RATIO_ITEM(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset)
     : firmware::C_OCMR_ITEM(descriptor, width, offset) {
-    uint64_t platformInfo = 0;
-    KESMO_ReadMSR(MSR_PLATFORM_INFO, &platformInfo);
-    if (!(platformInfo & kTurboRatioLimitsProgrammable)) descriptor_.flags |= ITEM_FLAG_INTERNAL;
+    if (!(hw::ReadMsr(MSR_PLATFORM_INFO) & kTurboRatioLimitsProgrammable)) descriptor_.flags |= ITEM_FLAG_INTERNAL;
 }
 
 void C_CUSTOM_RATIO_ITEM::GetItem(ItemStatus* pStatus) {

@@ -12,10 +12,10 @@ SIM_API void SimSetPackageEnergyCounter(uint32_t counts); /* no effect on a stuc
 /* Another processor's fused facts: MSR 0x606 (units) and 0x614 (power information), read-only to software. */
 SIM_API void SimSetPackagePowerUnits(uint64_t value);
 SIM_API void SimSetPackagePowerInfo(uint64_t value);
-/* The programmed limits clamped to the processor's minimum and maximum power; 0 when disabled. */
+/* The programmed limits clamped to the processor's minimum and maximum power; 0 when disabled. Writes to
+   a locked limit register, to its reserved bits or to the read-only registers fault: they are counted by
+   SimCpuRefusedMsrWrites. */
 SIM_API uint32_t SimPackagePl1InForceMilliwatts(void);
 SIM_API uint32_t SimPackagePl2InForceMilliwatts(void);
-/* Writes the processor faulted on: a locked power limit register, reserved bits, read-only registers. */
-SIM_API uint64_t SimPackagePowerRefusedWrites(void);
 
 SIM_DECLS_END

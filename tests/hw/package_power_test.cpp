@@ -122,7 +122,7 @@ TEST_F(PackagePower, WriteLimitsClampsToTheProcessorsRangeAndEnablesBoth) {
         EXPECT_EQ((after >> 32) & 0x7FFF, c.field2);
         EXPECT_EQ(after & (1ull << 15 | 1ull << 47), 1ull << 15 | 1ull << 47) << "both limits enabled";
         EXPECT_EQ(after & ~0x0000FFFF0000FFFFull, kOtherBits) << "every other bit as read";
-        EXPECT_EQ(SimPackagePowerRefusedWrites(), 0u);
+        EXPECT_EQ(SimCpuRefusedMsrWrites(), 0u);
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(PackagePower, TheProcessorHoldsALockedLimitRegister) {
     const uint32_t watts = 95;
     WritePackagePowerLimits(&watts, &watts);
     EXPECT_EQ(SimReadMsr(MSR_PKG_POWER_LIMIT), before);
-    EXPECT_EQ(SimPackagePowerRefusedWrites(), 1u);
+    EXPECT_EQ(SimCpuRefusedMsrWrites(), 1u);
     EXPECT_EQ(SimPackagePl1InForceMilliwatts(), 125000u) << "the BIOS's limits stay in force";
 }
 
@@ -296,7 +296,7 @@ TEST_F(PackagePower, EnergyCounterAdvancesWithTheBoardsClockAndWraps) {
     sim::Board::Instance().Sleep(3600 * 1000);  // an hour at 125 W: 7.37e9 counts, wrapped once
     EXPECT_EQ(SimReadMsr(MSR_PKG_ENERGY_STATUS), static_cast<uint32_t>(16368 + 125ull * 16384 * 3600));
     SimWriteMsr(MSR_PKG_ENERGY_STATUS, 5);
-    EXPECT_EQ(SimPackagePowerRefusedWrites(), 1u) << "the counter is read-only";
+    EXPECT_EQ(SimCpuRefusedMsrWrites(), 1u) << "the counter is read-only";
 }
 
 }  // namespace

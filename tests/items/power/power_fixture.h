@@ -64,23 +64,6 @@ private:
     std::vector<std::pair<ItemId, int32_t>>* log_;
 };
 
-// The processor's flex ratio and platform information registers where the board does not model them yet.
-class ProcessorFacts : public sim::MsrDevice {
-public:
-    uint64_t Read(uint32_t index) override {
-        const bool unlocked = sim::Board::Instance().Profile().cpuUnlocked;
-        if (index == 0x194) return unlocked ? 7ull << 17 : 0;
-        return unlocked ? 1ull << 28 | 30 << 8 : 30 << 8;
-    }
-    void Write(uint32_t, uint64_t) override {}
-    static void AttachWhereMissing() {
-        static ProcessorFacts facts;
-        sim::MsrFile& msrs = sim::Board::Instance().Msrs();
-        for (uint32_t index : {0x194u, 0xCEu})
-            if (!msrs.Has(index)) msrs.Attach(index, &facts);
-    }
-};
-
 class PowerItems : public ::testing::Test {
 protected:
     void SetUp() override { Build("k900b"); }
@@ -101,7 +84,6 @@ protected:
         ASSERT_EQ(SimSelectBoard(profile), 0) << profile;
         firmware::ResetDiscovery();
         NemloClear();
-        ProcessorFacts::AttachWhereMissing();
         beforeChains();
         SimClearTrace();
         arena_ = std::make_unique<ItemArena>();
