@@ -2,8 +2,11 @@
 // simulated board: a validation run, and a flash run over an image that
 // differs from the flash in one 4 KiB block. Beside them, in the same run,
 // what a memcmp and a memcpy over the same 32 MiB cost; each run reports its
-// time as a multiple of that baseline ("x_baseline"). Both runs include the
-// simulated BIOS's work on their requests (the capsule load and its digest).
+// time as a multiple of that baseline ("x_baseline"). That time includes the
+// simulated BIOS's work on the module's requests (the capsule load and its
+// digest, the flash requests), which the board accounts per SMI: each run also
+// reports the firmware's share ("bios_x_baseline") and the module's own, the
+// rest ("module_x_baseline").
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -16,6 +19,7 @@
 
 #include "flash/exports.h"
 #include "sim/bios_image.h"
+#include "sim/board.h"
 #include "sim/control.h"
 
 namespace {
@@ -83,10 +87,26 @@ double BaselineSeconds() {
     return seconds;
 }
 
-void Report(benchmark::State& state, double moduleSeconds) {
-    const double perRun = moduleSeconds / static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = BaselineSeconds() * 1e3;
-    state.counters["x_baseline"] = perRun / BaselineSeconds();
+// CPU time of a call and the part of it the simulated BIOS spent serving SMIs.
+struct Split {
+    double total = 0, bios = 0;
+    template <class F>
+    void Time(F call) {
+        const uint64_t biosBefore = sim::Board::Instance().SmiServiceCpuNs();
+        const double start = CpuSeconds();
+        call();
+        total += CpuSeconds() - start;
+        bios += static_cast<double>(sim::Board::Instance().SmiServiceCpuNs() - biosBefore) * 1e-9;
+    }
+};
+
+void Report(benchmark::State& state, const Split& split) {
+    const double runs = static_cast<double>(state.iterations());
+    const double baseline = BaselineSeconds();
+    state.counters["baseline_ms"] = baseline * 1e3;
+    state.counters["x_baseline"] = split.total / runs / baseline;
+    state.counters["bios_x_baseline"] = split.bios / runs / baseline;
+    state.counters["module_x_baseline"] = (split.total - split.bios) / runs / baseline;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }
 
@@ -105,16 +125,13 @@ void BM_MemcmpAndMemcpy32MiB(benchmark::State& state) {
 void BM_ValidationRun(benchmark::State& state) {
     Module& m = Module::Instance();
     std::vector<uint8_t> capsule = OneBlockCapsule();
-    double seconds = 0;
+    Split split;
     for (auto _ : state) {
-        const double start = CpuSeconds();
-        const uint32_t r = m.check(capsule.data(), 0x4000, 0);
-        seconds += CpuSeconds() - start;
-        if (r != 0) {
-            state.SkipWithError("validation run failed");
-        }
+        uint32_t r = 0;
+        split.Time([&] { r = m.check(capsule.data(), 0x4000, 0); });
+        if (r != 0) state.SkipWithError("validation run failed");
     }
-    Report(state, seconds);
+    Report(state, split);
 }
 
 void BM_FlashRunOneBlockChanged(benchmark::State& state) {
@@ -123,27 +140,26 @@ void BM_FlashRunOneBlockChanged(benchmark::State& state) {
     std::vector<uint8_t> original(0x1000);
     SimFlashRead(kChangedBlock, original.data(), 0x1000);
     if (m.check(capsule.data(), 0x4000, 0) != 0) state.SkipWithError("validation run failed");
-    double seconds = 0;
+    Split split;
     for (auto _ : state) {
         // The flash differs from the image in that block again.
         state.PauseTiming();
         SimFlashWrite(kChangedBlock, original.data(), 0x1000);
         state.ResumeTiming();
-        const double start = CpuSeconds();
-        const uint32_t r = m.update(capsule.data(), 0x4000, 0);
-        seconds += CpuSeconds() - start;
+        uint32_t r = 0;
+        split.Time([&] { r = m.update(capsule.data(), 0x4000, 0); });
         if (r != 0) state.SkipWithError("flash run failed");
     }
-    Report(state, seconds);
+    Report(state, split);
 }
 
 }  // namespace
 
-// Part of both runs is the simulated BIOS's own work: its verification request digests the 32 MiB
-// image byte by byte. Shown so that the module's share can be told apart.
+// The largest single piece of the simulated BIOS's work: its verification request digests the whole
+// capsule.
 void BM_SimulatedBiosDigest(benchmark::State& state) {
-    const std::vector<uint8_t> image = sim::image::BuildBiosImage();
-    for (auto _ : state) benchmark::DoNotOptimize(sim::image::ImageDigest(image.data()));
+    const std::vector<uint8_t> capsule = OneBlockCapsule();
+    for (auto _ : state) benchmark::DoNotOptimize(sim::image::CapsuleDigest(capsule.data()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }
 

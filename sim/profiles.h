@@ -25,8 +25,11 @@ struct BoardProfile {
     uint32_t rsdpOffset = 0x10A40;     // offset of "RSD PTR" within the 0xE0000 window
 };
 
+// The board a run gets unless it names another: the first row of the table.
+inline constexpr const char* kDefaultBoard = "k900b";
+
 std::span<const BoardProfile> BoardProfiles();
 const BoardProfile* FindBoardProfile(const char* name);
-inline constexpr const char* kDefaultBoard = "k900b";
+const BoardProfile& DefaultBoardProfile();
 
 }  // namespace sim
