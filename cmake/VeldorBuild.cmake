@@ -24,44 +24,25 @@ function(veldor_library_options target)
   endif()
 endfunction()
 
-# A subsystem library from every .cpp of a folder (an interface library while the folder is empty).
-function(veldor_subsystem name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX ".*_(linux|windows)\\.cpp$")
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    veldor_library_options(${name})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-  endif()
-endfunction()
-
-# A folder whose listed files the update module shares (both widths; they use only the driver and
-# the OS seams and never trace) and whose other files are plug-in code (32-bit only; they may
-# trace): <name> holds the first, <name>_plugin the rest.
-function(veldor_split_subsystem name)
-  cmake_parse_arguments(S "" "" "SHARED;SHARED_DEPS;PLUGIN_DEPS" ${ARGN})
-  list(TRANSFORM S_SHARED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  add_library(${name} STATIC ${S_SHARED})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${S_SHARED_DEPS})
+# A library of one layer. SOURCES are its files (relative to the calling folder); SEES names the
+# source folders its code may include, and the library gets an include root holding only those
+# (links in the build tree), so that an include of a folder it may not use fails to compile;
+# LINKS are the libraries of the layers below that it uses. A layer may include a lower layer of
+# the same folder (firmware/ and plugin/ hold two layers each); the include check
+# (tests/layers) catches that.
+function(veldor_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;SEES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  foreach(folder ${L_SEES})
+    if(NOT EXISTS ${root}/${folder})
+      file(MAKE_DIRECTORY ${root})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
   veldor_library_options(${name})
-  if(NOT VELDOR_32BIT)
-    return()
-  endif()
-  file(GLOB plugin_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(REMOVE_ITEM plugin_sources ${S_SHARED})
-  if(plugin_sources)
-    add_library(${name}_plugin STATIC ${plugin_sources})
-    target_include_directories(${name}_plugin PUBLIC ${CMAKE_SOURCE_DIR})
-    veldor_library_options(${name}_plugin)
-    target_link_libraries(${name}_plugin PUBLIC ${name} ${S_PLUGIN_DEPS})
-  else()
-    add_library(${name}_plugin INTERFACE)
-    target_link_libraries(${name}_plugin INTERFACE ${name} ${S_PLUGIN_DEPS})
-  endif()
 endfunction()
 
 # Header-only tool libraries from Debian's archive, reachable from every toolchain

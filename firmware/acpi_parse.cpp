@@ -3,23 +3,18 @@
 #include <cstring>
 
 #include "firmware/acpi_tables.h"
+#include "platform/little_endian.h"
+
+namespace firmware {
 
 namespace acpi {
-
-namespace {
-uint32_t LoadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-}  // namespace
 
 uint32_t ScanRootPointer(const uint8_t* window, size_t size) {
     static constexpr char kAnchor[7] = {'R', 'S', 'D', ' ', 'P', 'T', 'R'};
     constexpr size_t kNeeded = kRsdpRsdtAddressOffset + 4;
     if (window == nullptr || size < kNeeded) return 0;
     for (size_t i = 0; i <= size - kNeeded; ++i)
-        if (std::memcmp(window + i, kAnchor, sizeof kAnchor) == 0) return LoadU32(window + i + kRsdpRsdtAddressOffset);
+        if (std::memcmp(window + i, kAnchor, sizeof kAnchor) == 0) return le::Load32(window + i + kRsdpRsdtAddressOffset);
     return 0;
 }
 
@@ -35,9 +30,11 @@ uint32_t FindNameDword(const uint8_t* table, size_t length, const char* name) {
     if (table == nullptr || length < kNameLength) return 0;
     for (size_t p = 0; p <= length - kNameLength; ++p) {
         if (std::memcmp(table + p, name, kNameLength) != 0) continue;
-        return length - p >= kValueOffset + 4 ? LoadU32(table + p + kValueOffset) : 0;
+        return length - p >= kValueOffset + 4 ? le::Load32(table + p + kValueOffset) : 0;
     }
     return 0;
 }
 
 }  // namespace acpi
+
+}  // namespace firmware

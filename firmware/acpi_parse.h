@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace firmware {
+
 namespace acpi {
 
 // The root table address word (16 bytes after the text) of the first "RSD PTR"
@@ -22,3 +24,5 @@ uint32_t RootTableEntryCount(uint32_t length);
 uint32_t FindNameDword(const uint8_t* table, size_t length, const char* name);
 
 }  // namespace acpi
+
+}  // namespace firmware

@@ -7,6 +7,8 @@
 #include "platform/callconv.h"
 #include "platform/os.h"
 
+namespace firmware {
+
 namespace {
 
 // Found once, kept for the life of the library.
@@ -14,7 +16,7 @@ uint32_t g_rsdtAddress = 0;
 
 // The root table address from the BIOS window, 0 when there is none.
 uint32_t ScanForRootPointer() {
-    PhysMapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
+    hw::PhysMapping window(acpi::kRsdpWindowBase, acpi::kRsdpWindowSize);
     return window ? acpi::ScanRootPointer(window.Bytes(), acpi::kRsdpWindowSize) : 0;
 }
 
@@ -23,7 +25,7 @@ enum class Probe { Match, NoMatch, Unmappable };
 // An entry or DSDT address of 0 names no table: it is not looked at.
 Probe HasSignature(uint32_t address, uint32_t signature) {
     if (address == 0) return Probe::NoMatch;
-    PhysMapping header(address, acpi::kHeaderSize);
+    hw::PhysMapping header(address, acpi::kHeaderSize);
     if (!header) return Probe::Unmappable;
     return header.U32(0) == signature ? Probe::Match : Probe::NoMatch;
 }
@@ -31,14 +33,14 @@ Probe HasSignature(uint32_t address, uint32_t signature) {
 // A fixed description table under whatever signature: its DSDT address leads to a "DSDT".
 Probe LeadsToDsdt(uint32_t address) {
     if (address == 0) return Probe::NoMatch;
-    PhysMapping table(address, acpi::kFadtDsdtOffset + 4);
+    hw::PhysMapping table(address, acpi::kFadtDsdtOffset + 4);
     if (!table) return Probe::Unmappable;
     return HasSignature(table.U32(acpi::kFadtDsdtOffset), kAcpiSignatureDsdt) == Probe::Match ? Probe::Match
                                                                                                : Probe::NoMatch;
 }
 
 template <class Test>
-uint32_t WalkEntries(const PhysMapping& root, uint32_t entries, Test test) {
+uint32_t WalkEntries(const hw::PhysMapping& root, uint32_t entries, Test test) {
     for (uint32_t i = 0; i < entries; ++i) {
         const uint32_t entry = root.U32(acpi::kHeaderSize + 4 * i);
         switch (test(entry)) {
@@ -63,7 +65,7 @@ KesmoPhysAddr FindAcpiTable(uint32_t signature) {
         g_rsdtAddress = ScanForRootPointer();
         if (g_rsdtAddress == 0) return 0;
     }
-    PhysMapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
+    hw::PhysMapping root(g_rsdtAddress, acpi::kRsdtMappedSize);
     if (!root) return 0;
     const uint32_t entries = acpi::RootTableEntryCount(root.U32(acpi::kHeaderLengthOffset));
 
@@ -86,7 +88,7 @@ uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize) {
     if (buffer == nullptr || bufferSize < acpi::kHeaderLengthOffset + 4) return 0;
     const KesmoPhysAddr address = FindAcpiTable(signature);
     if (address == 0) return 0;
-    PhysMapping table(address, bufferSize);
+    hw::PhysMapping table(address, bufferSize);
     if (!table) return 0;
     uint32_t length = table.U32(acpi::kHeaderLengthOffset);
     if (length > bufferSize) length = bufferSize;
@@ -95,3 +97,5 @@ uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize) {
 }
 
 void ForgetAcpiRootTable() { g_rsdtAddress = 0; }
+
+}  // namespace firmware

@@ -7,6 +7,8 @@
 
 #include "hw/kesmo.h"
 
+namespace firmware {
+
 // A signature as the 32-bit word holding its four characters in memory order.
 constexpr uint32_t AcpiSignature(const char (&text)[5]) {
     return uint32_t{static_cast<uint8_t>(text[0])} | uint32_t{static_cast<uint8_t>(text[1])} << 8 |
@@ -43,5 +45,7 @@ KesmoPhysAddr FindAcpiTable(uint32_t signature);
 uint32_t ReadAcpiTable(uint32_t signature, void* buffer, uint32_t bufferSize);
 
 // Forgets the root table address found so far (the next search scans again).
-// For tests that rebuild the firmware's tables.
+// One part of ResetDiscovery (firmware/discovery.h).
 void ForgetAcpiRootTable();
+
+}  // namespace firmware

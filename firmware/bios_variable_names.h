@@ -2,6 +2,8 @@
 #pragma once
 #include "firmware/efi_guid.h"
 
+namespace firmware {
+
 // Board setup variables of the BIOS vendor's setup GUID.
 inline constexpr EfiGuid kSetupVariableGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 inline constexpr char16_t kSetupVariableName[] = u"Setup";
@@ -30,3 +32,5 @@ inline constexpr char16_t kCpuTempMaxLimitVariableName[] = u"CpuTempMaxLimit";
 // The UEFI global variable that asks the firmware to stop in its setup on the next boot.
 inline constexpr EfiGuid kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 inline constexpr char16_t kOsIndicationsVariableName[] = u"OsIndications";
+
+}  // namespace firmware

@@ -7,6 +7,8 @@
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
 
+namespace firmware {
+
 namespace {
 
 uint32_t g_smiCommandPort = 0;
@@ -20,11 +22,11 @@ constexpr uint32_t kDsdtHeaderMappedSize = 44;
 uint32_t ScanDsdtForBuffer(uint32_t dsdtAddress) {
     uint32_t length;
     {
-        PhysMapping header(dsdtAddress, kDsdtHeaderMappedSize);
+        hw::PhysMapping header(dsdtAddress, kDsdtHeaderMappedSize);
         if (!header) return 0;
         length = header.U32(acpi::kHeaderLengthOffset);
     }
-    PhysMapping dsdt(dsdtAddress, length);
+    hw::PhysMapping dsdt(dsdtAddress, length);
     if (!dsdt) return 0;
     return acpi::FindNameDword(dsdt.Bytes(), length, "RAMB");
 }
@@ -47,12 +49,12 @@ bool Deliver() {
     const uint32_t buffer = FindVariableBuffer();
     if (buffer == kNoVariableBuffer || g_smiCommandPort == 0) return false;
     {
-        PhysMapping shared(buffer, kBiosVariableBufferMapSize);
+        hw::PhysMapping shared(buffer, kBiosVariableBufferMapSize);
         if (!shared) return false;
         std::memcpy(shared.Bytes(), &g_request, sizeof g_request);
     }
     // Synchronous: the BIOS has served the request when the write returns.
-    PortWriteByte(static_cast<uint16_t>(g_smiCommandPort), kBiosVariableServiceSmi);
+    hw::PortWriteByte(static_cast<uint16_t>(g_smiCommandPort), kBiosVariableServiceSmi);
     return true;
 }
 
@@ -64,7 +66,7 @@ uint32_t FindVariableBuffer() {
     if (fadtAddress == 0) return kNoVariableBuffer;
     uint32_t dsdtAddress;
     {
-        PhysMapping fadt(fadtAddress, kFadtMappedSize);
+        hw::PhysMapping fadt(fadtAddress, kFadtMappedSize);
         if (!fadt) return kNoVariableBuffer;
         g_smiCommandPort = fadt.U32(acpi::kFadtSmiCommandOffset);
         dsdtAddress = fadt.U32(acpi::kFadtDsdtOffset);
@@ -77,7 +79,7 @@ bool TryGetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offs
     FillRequest(name, guid, offset, size, 0, kBiosVariableReadField);
     bool answered = Deliver();
     if (answered) {
-        PhysMapping shared(g_variableBuffer, kBiosVariableBufferMapSize);
+        hw::PhysMapping shared(g_variableBuffer, kBiosVariableBufferMapSize);
         if (shared)
             std::memcpy(&g_request, shared.Bytes(), sizeof g_request);
         else
@@ -108,3 +110,5 @@ void ForgetVariableBuffer() {
     g_smiCommandPort = 0;
     g_variableBuffer = 0;
 }
+
+}  // namespace firmware

@@ -8,6 +8,8 @@
 
 #include "firmware/efi_guid.h"
 
+namespace firmware {
+
 inline constexpr uint32_t kBiosVariableReadField = 0x80000006;
 inline constexpr uint32_t kBiosVariableWriteField = 0x80000007;
 inline constexpr uint8_t kBiosVariableServiceSmi = 0x90;  // written to the SMI command port
@@ -46,5 +48,7 @@ bool TrySetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offs
 
 // The request block as last sent (for tests of its layout).
 const BiosVariableRequest& LastBiosVariableRequest();
-// Forgets the SMI port and buffer address found so far; for tests that rebuild the firmware's tables.
+// Forgets the SMI port and buffer address found so far; one part of ResetDiscovery (firmware/discovery.h).
 void ForgetVariableBuffer();
+
+}  // namespace firmware

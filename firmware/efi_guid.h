@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace firmware {
+
 struct EfiGuid {
     uint32_t data1;
     uint16_t data2;
@@ -12,3 +14,5 @@ struct EfiGuid {
 };
 static_assert(sizeof(EfiGuid) == 16);
 static_assert(offsetof(EfiGuid, data2) == 4 && offsetof(EfiGuid, data3) == 6 && offsetof(EfiGuid, data4) == 8);
+
+}  // namespace firmware

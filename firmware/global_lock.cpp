@@ -5,7 +5,10 @@
 #include "firmware/acpi_tables.h"
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
+#include "platform/little_endian.h"
 #include "platform/os.h"
+
+namespace firmware {
 
 namespace {
 
@@ -14,11 +17,7 @@ uint8_t g_fadtCopy[4096];
 uint16_t g_pm1EventPort = 0;
 uint32_t g_facsAddress = 0;
 
-uint32_t FadtCopyU32(uint32_t offset) {
-    uint32_t v;
-    std::memcpy(&v, g_fadtCopy + offset, sizeof v);
-    return v;
-}
+uint32_t FadtCopyU32(uint32_t offset) { return le::Load32(g_fadtCopy + offset); }
 
 uint32_t FacsAddress() {
     if (g_facsAddress == 0 && ReadAcpiTable(kAcpiSignatureFacp, g_fadtCopy, sizeof g_fadtCopy) != 0)
@@ -26,11 +25,11 @@ uint32_t FacsAddress() {
     return g_facsAddress;
 }
 
-volatile uint32_t* LockWord(const PhysMapping& facs) {
+volatile uint32_t* LockWord(const hw::PhysMapping& facs) {
     return reinterpret_cast<volatile uint32_t*>(facs.Bytes() + kFacsGlobalLockOffset);
 }
 
-void SetPortBits(uint16_t port, uint8_t bits) { PortWriteByte(port, PortReadByte(port) | bits); }
+void SetPortBits(uint16_t port, uint8_t bits) { hw::PortWriteByte(port, hw::PortReadByte(port) | bits); }
 
 }  // namespace
 
@@ -43,10 +42,10 @@ uint16_t GetPm1EventPort() {
 uint32_t WaitGlobalLockEnabled(uint32_t attempts) {
     const uint16_t port = GetPm1EventPort();
     if (port == 0) return 0;
-    if (PortReadDword(port) & kPm1GlobalLockEnableBit) return 1;
+    if (hw::PortReadDword(port) & kPm1GlobalLockEnableBit) return 1;
     for (uint32_t n = 0; attempts == 0 || n < attempts; ++n) {
         os::Sleep(1);
-        if (PortReadDword(port) & kPm1GlobalLockEnableBit) return 1;
+        if (hw::PortReadDword(port) & kPm1GlobalLockEnableBit) return 1;
     }
     return 0;
 }
@@ -55,7 +54,7 @@ uint32_t AcquireGlobalLock(uint32_t attempts) {
     if (WaitGlobalLockEnabled(kGlobalLockEnableWaits) == 0) return 0;
     const uint32_t facsAddress = FacsAddress();
     if (facsAddress == 0) return 0;
-    PhysMapping facs(facsAddress, kFacsMappedSize);
+    hw::PhysMapping facs(facsAddress, kFacsMappedSize);
     if (!facs) return 0;
     volatile uint32_t* word = LockWord(facs);
     uint32_t old = *word;
@@ -73,7 +72,7 @@ uint32_t AcquireGlobalLock(uint32_t attempts) {
 void ReleaseGlobalLock() {
     const uint32_t facsAddress = FacsAddress();
     if (facsAddress == 0) return;
-    PhysMapping facs(facsAddress, kFacsMappedSize);
+    hw::PhysMapping facs(facsAddress, kFacsMappedSize);
     if (!facs) return;
     volatile uint32_t* word = LockWord(facs);
     uint32_t old = *word;
@@ -89,8 +88,8 @@ void ReleaseGlobalLock() {
     SetPortBits(static_cast<uint16_t>(port + 2), kPm1GlobalLockBit);
     // Status bits are write-one-to-clear: acknowledge the lock's bit alone, so
     // that the operating system's other pending events in this byte survive.
-    PortReadByte(port);
-    PortWriteByte(port, kPm1GlobalLockBit);
+    hw::PortReadByte(port);
+    hw::PortWriteByte(port, kPm1GlobalLockBit);
     SetPortBits(static_cast<uint16_t>(port + kPm1SmiEnableOffset), kSmiEnableLockRelease);
 }
 
@@ -98,3 +97,5 @@ void ForgetGlobalLockTables() {
     g_pm1EventPort = 0;
     g_facsAddress = 0;
 }
+
+}  // namespace firmware

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace firmware {
+
 inline constexpr uint32_t kGlobalLockPending = 0x1;
 inline constexpr uint32_t kGlobalLockOwned = 0x2;
 inline constexpr uint32_t kFacsGlobalLockOffset = 16;
@@ -23,5 +25,24 @@ uint32_t WaitGlobalLockEnabled(uint32_t attempts);
 uint32_t AcquireGlobalLock(uint32_t attempts);
 void ReleaseGlobalLock();
 
-// Forgets the FADT values found so far; for tests that rebuild the firmware's tables.
+// Forgets the FADT values found so far; one part of ResetDiscovery (firmware/discovery.h).
 void ForgetGlobalLockTables();
+
+// The lock taken for one scope: acquired with that many attempts (as
+// AcquireGlobalLock) and, when taken, released on every way out of the scope.
+class GlobalLockGuard {
+public:
+    explicit GlobalLockGuard(uint32_t attempts) : held_(AcquireGlobalLock(attempts) != 0) {}
+    ~GlobalLockGuard() {
+        if (held_) ReleaseGlobalLock();
+    }
+    GlobalLockGuard(const GlobalLockGuard&) = delete;
+    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+}  // namespace firmware

@@ -1,12 +1,14 @@
 #include "firmware/hidden_items.h"
 
-int32_t ReadHiddenItem(C_ITEM* const* slot) {
+namespace firmware {
+
+int32_t ReadHiddenItem(plugin::C_ITEM* const* slot) {
     ItemStatus s{};
     if (slot != nullptr && *slot != nullptr) (*slot)->GetItem(&s);
     return s.value;
 }
 
-int32_t WriteHiddenItem(C_ITEM* const* slot, int32_t value) {
+int32_t WriteHiddenItem(plugin::C_ITEM* const* slot, int32_t value) {
     ItemStatus s{};
     s.value = value;
     s.operation = OP_STORE;
@@ -14,3 +16,5 @@ int32_t WriteHiddenItem(C_ITEM* const* slot, int32_t value) {
     (*slot)->SetItem(&s);
     return s.status;
 }
+
+}  // namespace firmware

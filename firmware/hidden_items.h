@@ -7,8 +7,12 @@
 
 #include "plugin/items.h"
 
+namespace firmware {
+
 // The field's value; 0 when the slot is empty or the item could not read it.
-int32_t ReadHiddenItem(C_ITEM* const* slot);
+int32_t ReadHiddenItem(plugin::C_ITEM* const* slot);
 // Stores the value through the item; the item's status (STATUS_OK, or
 // STATUS_FAILED when the BIOS was not reached or the slot is empty).
-int32_t WriteHiddenItem(C_ITEM* const* slot, int32_t value);
+int32_t WriteHiddenItem(plugin::C_ITEM* const* slot, int32_t value);
+
+}  // namespace firmware

@@ -2,6 +2,8 @@
 
 #include "firmware/bios_variables.h"
 
+namespace firmware {
+
 namespace {
 uint32_t CutToWidth(uint32_t value, uint32_t width) {
     if (width == 1) return value & 0xFF;
@@ -53,3 +55,5 @@ void C_NVRAM_ITEM::SetItem(ItemStatus* pStatus) {
     }
     pStatus->status = STATUS_OK;
 }
+
+}  // namespace firmware

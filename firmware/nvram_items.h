@@ -9,11 +9,13 @@
 #include "firmware/bios_variable_names.h"
 #include "plugin/items.h"
 
-class C_NVRAM_ITEM : public C_CACHED_ITEM {
+namespace firmware {
+
+class C_NVRAM_ITEM : public plugin::C_CACHED_ITEM {
 public:
     C_NVRAM_ITEM(const ItemDescriptor& descriptor, const char16_t* variableName, const EfiGuid* guid, uint32_t width,
                  uint32_t offset)
-        : C_CACHED_ITEM(descriptor), guid_(guid), variableName_(variableName), fieldOffset_(offset),
+        : plugin::C_CACHED_ITEM(descriptor), guid_(guid), variableName_(variableName), fieldOffset_(offset),
           fieldWidth_(width) {}
 
     // As C_CACHED_ITEM's, except that a read that never reached the BIOS
@@ -54,3 +56,5 @@ VELDOR_NVRAM_VARIANT(C_PCHSETUP_ITEM, kPchSetupVariableName, kPchSetupVariableGu
 VELDOR_NVRAM_VARIANT(C_SASETUP_ITEM, kSaSetupVariableName, kSaSetupVariableGuid);
 
 #undef VELDOR_NVRAM_VARIANT
+
+}  // namespace firmware

@@ -5,7 +5,7 @@
 namespace floq {
 
 bool FetchAcpiTable(uint32_t signature, void* buffer, uint32_t size) {
-    return ReadAcpiTable(signature, buffer, size) == 1;
+    return firmware::ReadAcpiTable(signature, buffer, size) == 1;
 }
 
 }  // namespace floq

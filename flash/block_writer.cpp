@@ -71,10 +71,7 @@ void WriteRange(uint32_t offset, const uint8_t* source, uint32_t length) {
     }
 }
 
-void WriteRegion(const char* name, const uint8_t* imageBase) {
-    const int r = FindRegion(name);
-    if (r < 0) return;
-    const FlashRegion& region = kRegionTable[r];
+void WriteRegion(const FlashRegion& region, const uint8_t* imageBase) {
     if (ValidationRun()) {
         CountBlocks(region.size);
         return;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "flash/region_table.h"
+
 namespace floq {
 
 inline constexpr uint32_t kMaxWritePasses = 21;
@@ -19,8 +21,8 @@ void CountBlocks(uint32_t length);
 void SkipBlocks(uint32_t length);
 // The flash at `offset` from `source`, `length` bytes.
 void WriteRange(uint32_t offset, const uint8_t* source, uint32_t length);
-// The named region from the image at imageBase (a name not in the table: nothing).
-void WriteRegion(const char* name, const uint8_t* imageBase);
+// The region from the image at imageBase.
+void WriteRegion(const FlashRegion& region, const uint8_t* imageBase);
 
 // Verification outcome of the current sequence: cleared at its start; a block that still differed
 // after its last pass, or signature bytes that did not read back, mark it failed.

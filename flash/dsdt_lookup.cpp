@@ -4,6 +4,7 @@
 
 #include "flash/driver_calls.h"
 #include "flash/image_parsers.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
@@ -20,8 +21,8 @@ uint32_t DsdtAddress() {
     uint32_t dsdt = 0;
     std::memset(fadt.lin, 0, kFadtBufferSize);
     // A table too short to hold the DSDT address names none.
-    if (FetchAcpiTable(kFacpSignature, fadt.lin, kFadtBufferSize) && ReadU32(fadt.lin + 4) >= kFadtDsdtEnd)
-        dsdt = ReadU32(fadt.lin + 40);
+    if (FetchAcpiTable(kFacpSignature, fadt.lin, kFadtBufferSize) && le::Load32(fadt.lin + 4) >= kFadtDsdtEnd)
+        dsdt = le::Load32(fadt.lin + 40);
     ReleaseBuffer(fadt);
     return dsdt;
 }
@@ -35,7 +36,7 @@ bool LookupDsdtRecord(const char (&name)[5], uint32_t* fields, uint32_t fieldCou
     KesmoHandle h = 0;
     uint8_t* header = MapPhysToLin(dsdt, kTableHeaderSize, &h);
     if (header == nullptr) return false;
-    const uint32_t length = ReadU32(header + 4);
+    const uint32_t length = le::Load32(header + 4);
     UnmapPhysicalMemory(h, header);
     if (length < kTableHeaderSize) return false;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "flash/board_identity.h"
 #include "flash/caller_policy.h"
 #include "flash/flash_interface.h"
 #include "flash/module_state.h"
@@ -13,7 +14,6 @@ using namespace floq;
 
 namespace {
 constexpr uint32_t kInterfaceVersion = 4;
-constexpr char kProjectCode[] = "Q7120";
 }  // namespace
 
 extern "C" {
@@ -52,7 +52,7 @@ KDEFEXPORT uint32_t KSTDCALL FLOQ_get_bios_image(uint8_t* buffer, uint32_t* size
     if (buffer == nullptr || size == nullptr || *size < kFlashSize) return kErrBufferSize;
     uint8_t block[kBootIdentityBlockSize];
     if (ReadBootIdentityBlock(block) != kOk) return kErrIdentityBlock;
-    if (std::memcmp(block + 106, kProjectCode, 5) != 0) return kErrProjectCode;
+    if (!HoldsProjectCode(block)) return kErrProjectCode;
     if (const uint32_t r = OpenFlashInterface(); r != kOk) return r;
     std::memcpy(buffer + kUpperHalfOffset, FlashWindow() + kUpperHalfOffset, kUpperHalfSize);
     *size = kFlashSize;

@@ -7,6 +7,7 @@
 #include "flash/module_state.h"
 #include "flash/region_table.h"
 #include "flash/secure_flash.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
@@ -91,7 +92,7 @@ const KesmoSegmentRecord& SegmentRecord() { return g_flash.record; }
 
 uint32_t WriteChecksum(const uint8_t* data, uint32_t count) {
     uint32_t sum = 0;
-    for (uint32_t i = 0; i + 4 <= count; i += 4) sum += ReadU32(data + i);
+    for (uint32_t i = 0; i + 4 <= count; i += 4) sum += le::Load32(data + i);
     return ~sum;
 }
 

@@ -4,13 +4,10 @@
 
 #include "flash/module_state.h"
 #include "flash/region_table.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
-constexpr char kBootEfi[] = "$BOOTEFI$";
-constexpr char kBoardModel[] = "VELDOR-K900-B-NET";
-constexpr char kBoardCustomer[] = "QUOR";
-constexpr char kProjectCode[] = "Q7120";
 constexpr const char* kPartialCheckRegions[] = {"NVRAM", "FV_US_MAIN", "FV_MAIN", "FV_BB", "FV_BB_AFTER_MEMORY"};
 }  // namespace
 
@@ -25,17 +22,17 @@ std::optional<size_t> FindBootIdentityBlock(Bytes w) {
     }
     if (p == 0) return std::nullopt;
     for (size_t q = p; L - q >= kBootIdentityBlockSize; ++q)
-        if (std::memcmp(w.data() + q, kBootEfi, 9) == 0) return q;
+        if (std::memcmp(w.data() + q, kBootEfiSignature, sizeof kBootEfiSignature - 1) == 0) return q;
     return std::nullopt;
 }
 
 uint32_t CheckBoardIdentity(Bytes b) {
     if (b.size() < kBootIdentityBlockSize) return kErrIdentityBlock;
-    if (std::memcmp(b.data() + 106, kProjectCode, 5) != 0) return kErrProjectCode;
-    // Text fields compare up to and including the constant's terminator (inside the 60 and 32 byte fields).
-    if (std::memcmp(b.data() + 14, kBoardModel, sizeof kBoardModel) != 0) return kErrModel;
-    if (std::memcmp(b.data() + 74, kBoardCustomer, sizeof kBoardCustomer) != 0) return kErrCustomer;
-    if (b[11] > 1) return kErrFormatByte;
+    if (!HoldsProjectCode(b.data())) return kErrProjectCode;
+    // Text fields compare up to and including the constant's terminator (inside their fields).
+    if (std::memcmp(b.data() + kModelField.offset, kBoardModel, sizeof kBoardModel) != 0) return kErrModel;
+    if (std::memcmp(b.data() + kCustomerField.offset, kBoardCustomer, sizeof kBoardCustomer) != 0) return kErrCustomer;
+    if (b[kFormatByteField.offset] > 1) return kErrFormatByte;
     return kOk;
 }
 
@@ -50,25 +47,25 @@ uint32_t CheckRegionSignatures(Bytes flash) {
 }
 
 uint32_t CheckCapsuleHeader(Bytes h) {
-    if (h.size() < 30 || std::memcmp(h.data(), kCapsuleGuid, 16) != 0 || ReadU32(h.data() + 16) != kCapsuleHeaderSize)
+    if (h.size() < 30 || std::memcmp(h.data(), kCapsuleGuid, 16) != 0 || le::Load32(h.data() + 16) != kCapsuleHeaderSize)
         return kErrCapsuleFormat;
     // Any other ROM image offset would overlap the header or run past the capsule.
-    if (ReadU16(h.data() + 28) != kCapsuleHeaderSize) return kErrCapsuleFormat;
-    if (ReadU32(h.data() + 24) != kCapsuleImageSize) return kErrSecureLoad;
+    if (le::Load16(h.data() + 28) != kCapsuleHeaderSize) return kErrCapsuleFormat;
+    if (le::Load32(h.data() + 24) != kCapsuleImageSize) return kErrSecureLoad;
     return kOk;
 }
 
 std::optional<uint32_t> FindDsdtNameDword(Bytes dsdt, const char (&name)[5]) {
     for (size_t i = 0; dsdt.size() >= 10 && i <= dsdt.size() - 10; ++i)
-        if (dsdt[i] == 0x08 && std::memcmp(dsdt.data() + i + 1, name, 4) == 0) return ReadU32(dsdt.data() + i + 6);
+        if (dsdt[i] == 0x08 && std::memcmp(dsdt.data() + i + 1, name, 4) == 0) return le::Load32(dsdt.data() + i + 6);
     return std::nullopt;
 }
 
 std::optional<MeVersion> FindMeVersion(Bytes d) {
     for (size_t m = 0; d.size() >= 16 && m <= d.size() - 16; ++m)
         if (std::memcmp(d.data() + m, "$MN2", 4) == 0)
-            return MeVersion{ReadU16(d.data() + m + 8), ReadU16(d.data() + m + 10), ReadU16(d.data() + m + 12),
-                             ReadU16(d.data() + m + 14)};
+            return MeVersion{le::Load16(d.data() + m + 8), le::Load16(d.data() + m + 10), le::Load16(d.data() + m + 12),
+                             le::Load16(d.data() + m + 14)};
     return std::nullopt;
 }
 
@@ -83,7 +80,7 @@ std::optional<BsaBlock> FindBsaBlock(Bytes r) {
     for (size_t p = 0; r.size() >= 4 && p <= r.size() - 4; ++p) {
         if (std::memcmp(r.data() + p, "BSA_", 4) != 0) continue;
         if (r.size() - p < 8) return std::nullopt;
-        const uint32_t length = ReadU32(r.data() + p + 4);
+        const uint32_t length = le::Load32(r.data() + p + 4);
         if (length > r.size() - p - 8) return std::nullopt;
         return BsaBlock{p, length};
     }
@@ -93,10 +90,10 @@ std::optional<BsaBlock> FindBsaBlock(Bytes r) {
 uint64_t VerificationHeaderSkip(Bytes range) {
     if (range.size() < 44 || std::memcmp(range.data() + 40, "_FVH", 4) != 0) return 0;
     if (range.size() < 54) return kSkipWholeBlock;
-    uint64_t skip = uint64_t{ReadU16(range.data() + 48)} + 24;
-    if (const uint16_t ext = ReadU16(range.data() + 52); ext != 0) {
+    uint64_t skip = uint64_t{le::Load16(range.data() + 48)} + 24;
+    if (const uint16_t ext = le::Load16(range.data() + 52); ext != 0) {
         if (range.size() < size_t{ext} + 20) return kSkipWholeBlock;
-        skip += ReadU32(range.data() + ext + 16);
+        skip += le::Load32(range.data() + ext + 16);
     }
     return skip;
 }

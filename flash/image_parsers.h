@@ -6,13 +6,12 @@
 #include <optional>
 #include <span>
 
+#include "flash/board_identity.h"
+
 namespace floq {
 
 using Bytes = std::span<const uint8_t>;
 
-inline constexpr size_t kBootIdentityBlockSize = 157;
-inline constexpr uint8_t kIdentityAnchorGuid[16] = {0x19, 0x4F, 0xC1, 0x4C, 0x26, 0xC6, 0xB6, 0x4A,
-                                                    0x9D, 0xEA, 0xCA, 0x6C, 0x01, 0xFD, 0x10, 0xCD};
 inline constexpr uint8_t kCapsuleGuid[16] = {0x8B, 0xA6, 0x3C, 0x4A, 0x23, 0x77, 0xFB, 0x48,
                                              0x80, 0x3D, 0x57, 0x8C, 0xC1, 0xFE, 0xC4, 0x4D};
 
@@ -59,16 +58,5 @@ std::optional<BsaBlock> FindBsaBlock(Bytes region);
 // that header's size. A header whose fields lie outside the range counts as filling the block.
 uint64_t VerificationHeaderSkip(Bytes range);
 inline constexpr uint64_t kSkipWholeBlock = ~uint64_t{0};
-
-inline uint32_t ReadU32(const uint8_t* p) {
-    uint32_t v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
-inline uint16_t ReadU16(const uint8_t* p) {
-    uint16_t v;
-    __builtin_memcpy(&v, p, 2);
-    return v;
-}
 
 }  // namespace floq

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "flash/board_identity.h"
+
 extern "C" {
-KDEFEXPORT char FLOQ_mb[20] = "VELDOR-K900-B-NET";
-KDEFEXPORT char FLOQ_customer[8] = "QUOR";
+KDEFEXPORT char FLOQ_mb[20] = FLOQ_BOARD_MODEL;
+KDEFEXPORT char FLOQ_customer[8] = FLOQ_BOARD_CUSTOMER;
 KDEFEXPORT char FLOQ_major_version[4] = "90";
 KDEFEXPORT char FLOQ_minor_version[4] = "50";
 KDEFEXPORT uint32_t FLOQ_hardware_compatible_version = 1;

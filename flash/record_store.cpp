@@ -6,6 +6,7 @@
 #include "flash/flash_interface.h"
 #include "flash/image_parsers.h"
 #include "flash/update_sequence.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
@@ -22,9 +23,9 @@ template <class Visit>
 void WalkRecords(const uint8_t* store, Visit visit) {
     uint32_t at = kHeaderSize;
     while (kRecordStoreSize - at >= 8) {
-        const uint32_t tag = ReadU32(store + at);
+        const uint32_t tag = le::Load32(store + at);
         if (tag == kEndTag) return;
-        const uint64_t span = 8 + ((uint64_t{ReadU32(store + at + 4)} + 3) & ~uint64_t{3});
+        const uint64_t span = 8 + ((uint64_t{le::Load32(store + at + 4)} + 3) & ~uint64_t{3});
         if (span > kRecordStoreSize - at) return;
         if (!visit(tag, RecordSpan{at, static_cast<uint32_t>(span)})) return;
         at += static_cast<uint32_t>(span);

@@ -1,6 +1,7 @@
 // The flash part and its regions as the update module knows them.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace floq {
 
@@ -54,5 +55,16 @@ static_assert(RegionTableIsSound());
 
 // Row index of the region with exactly this name, or -1.
 int FindRegion(const char* name);
+
+// Not constexpr: a lookup that reaches it is no constant expression, so an unknown name does not compile.
+inline void NoRegionOfThatName() {}
+
+// The region with exactly this name, looked up while compiling.
+consteval const FlashRegion& RegionNamed(const char* name) {
+    for (const FlashRegion& r : kRegionTable)
+        if (std::string_view(r.name) == name) return r;
+    NoRegionOfThatName();
+    return kRegionTable[0];
+}
 
 }  // namespace floq

@@ -4,6 +4,7 @@
 
 #include "flash/driver_calls.h"
 #include "flash/dsdt_lookup.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
@@ -68,9 +69,9 @@ bool LoadCapsulePiece(const uint8_t* source, uint32_t offset, uint32_t size) {
     if (size > kCapsulePieceSize) size = kCapsulePieceSize;
     uint8_t* q = g_secure.loadRequest.lin;
     const uint64_t chunk = static_cast<uint64_t>(g_secure.chunk.phys);
-    std::memcpy(q, &chunk, 8);
-    std::memcpy(q + 8, &offset, 4);
-    std::memcpy(q + 12, &size, 4);
+    le::Store64(q, chunk);
+    le::Store32(q + 8, offset);
+    le::Store32(q + 12, size);
     q[16] = 1;
     std::memcpy(g_secure.chunk.lin, source, size);
     Raise(kSmiLoad, g_secure.loadRequest);
@@ -83,8 +84,8 @@ bool VerifyCapsule(uint8_t policy, uint32_t imageSize) {
     std::memset(q, 0, kVerifyRequestSize);
     const uint32_t kind = 7;
     q[0] = policy;
-    std::memcpy(q + 1, &kind, 4);
-    std::memcpy(q + 21, &imageSize, 4);
+    le::Store32(q + 1, kind);
+    le::Store32(q + 21, imageSize);
     q[29] = kUnanswered;
     Raise(kSmiVerify, g_secure.verifyRequest);
     return q[29] == 0;

@@ -1,7 +1,6 @@
 #include "flash/update_sequence.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "flash/block_writer.h"
 #include "flash/driver_calls.h"
@@ -9,6 +8,7 @@
 #include "flash/image_parsers.h"
 #include "flash/module_state.h"
 #include "flash/region_table.h"
+#include "flash/region_writes.h"
 #include "flash/variable_mailbox.h"
 
 namespace floq {
@@ -19,18 +19,19 @@ constexpr uint8_t kSequenceRunning = 0x5A;
 constexpr uint32_t kSignatureOffset = 40;  // "_FVH" in a firmware-volume header
 constexpr uint32_t kFtmAttributes = 7;     // non-volatile, boot-service and runtime access
 
-constexpr const FlashRegion& Region(const char* name) {
-    for (const FlashRegion& r : kRegionTable)
-        if (std::string_view(r.name) == name) return r;
-    return kRegionTable[0];
-}
-constexpr const FlashRegion& kUsMain = Region("FV_US_MAIN");
-constexpr const FlashRegion& kNvram = Region("NVRAM");
-constexpr const FlashRegion& kNvramBackup = Region("NVRAM_BACKUP");
+constexpr const FlashRegion& kUsMain = RegionNamed("FV_US_MAIN");
+constexpr const FlashRegion& kNvram = RegionNamed("NVRAM");
+constexpr const FlashRegion& kNvramBackup = RegionNamed("NVRAM_BACKUP");
 static_assert(kUsMain.offset == 0x01290000 && kNvram.offset == 0x01000000 && kNvramBackup.offset == 0x01030000);
-static_assert(kRecordStoreOffset == Region("FV_BACKUP").offset + 0x4000);
+static_assert(kRecordStoreOffset == RegionNamed("FV_BACKUP").offset + 0x4000);
+static_assert(kUsMainWrite.region == &kUsMain);
 
 void Post(uint8_t code) { PortMark(kPostCodePort, code); }
+
+void Write(const RegionWrite& write, const uint8_t* imageBase) {
+    if (write.marked) Post(write.postCode);
+    WriteRegion(*write.region, imageBase);
+}
 
 void SetFtmActiveFlag() {
     if (OpenVariableMailbox()) {
@@ -83,48 +84,26 @@ uint32_t UpdateSequence(uint8_t* imageBase) {
 
     if (usMain) {
         // FV_US_MAIN goes in without its signature; the image's own four bytes are put back for the commit.
-        Post(0xFE);
         uint8_t* signature = imageBase + kUsMain.offset + kSignatureOffset;
         uint8_t saved[4];
         if (flashRun) {
             std::memcpy(saved, signature, 4);
             std::memset(signature, 0xFF, 4);
         }
-        WriteRegion("FV_US_MAIN", imageBase);
+        Write(kUsMainWrite, imageBase);
         if (flashRun) std::memcpy(signature, saved, 4);
     }
-    if (!partial) {
-        Post(0xF1);
-        WriteRegion("FV_BB", imageBase);
-        Post(0xF2);
-        WriteRegion("FV_FSP_S", imageBase);
-        WriteRegion("FV_FSP_M", imageBase);
-        WriteRegion("FV_FSP_T", imageBase);
-        Post(0xF3);
-        WriteRegion("FV_BB_AFTER_MEMORY_WRAPPER", imageBase);
-        Post(0xF4);
-        WriteRegion("FV_DATA", imageBase);
-        Post(0xF5);
-        WriteRegion("FV_US_MR_ROM", imageBase);
-        Post(0xF8);
-        WriteRegion("FV_MAIN", imageBase);
-    }
+    if (!partial)
+        for (const RegionWrite& write : kFullUpdateWrites) Write(write, imageBase);
     if (!writeFvBackup && PrepareRecordStore(imageBase)) {
         Post(0xE1);
         SetWriteMode(true);
         WriteRange(kRecordStoreOffset, imageBase + kRecordStoreOffset, kRecordStoreSize);
         SetWriteMode(false);
     }
-    if (writeFvBackup) {
-        Post(0xE2);
-        WriteRegion("FV_BACKUP", imageBase);
-    }
-    if (!partial || clearNvram) {
-        Post(0xFA);
-        WriteRegion("NVRAM_BACKUP", imageBase);
-        Post(0xFB);
-        WriteRegion("NVRAM", imageBase);
-    }
+    if (writeFvBackup) Write(kFvBackupWrite, imageBase);
+    if (!partial || clearNvram)
+        for (const RegionWrite& write : kNvramWrites) Write(write, imageBase);
     if (usMain) {
         Post(0xFC);
         CommitUsMainSignature(imageBase);

@@ -8,6 +8,7 @@
 #include "flash/module_state.h"
 #include "flash/region_table.h"
 #include "flash/secure_flash.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 
@@ -73,7 +74,7 @@ CapsuleDecision ValidateCapsule(const uint8_t* capsule, uint32_t flags, uint32_t
         }
     }
 
-    const uint8_t* imageBase = capsule + ReadU16(capsule + 28);
+    const uint8_t* imageBase = capsule + le::Load16(capsule + 28);
     return {kOk, imageBase, RunsUpdateSequence(flags, callerId, validation)};
 }
 

@@ -4,6 +4,7 @@
 
 #include "flash/driver_calls.h"
 #include "flash/dsdt_lookup.h"
+#include "platform/little_endian.h"
 
 namespace floq {
 namespace {
@@ -24,14 +25,13 @@ uint64_t Request(uint32_t op) {
     std::memset(cmd, 0, kCommandCleared);
     const uint32_t requestAt = Low32(g_mailbox.request.phys);
     const uint32_t word0 = (op << 8) | kMailboxCommand;
-    std::memcpy(cmd + 4, &requestAt, 4);
-    std::memcpy(cmd, &word0, 4);
+    le::Store32(cmd + 4, requestAt);
+    le::Store32(cmd, word0);
     KesmoRegisterImage image{};
     image.word[4] = Low32(g_mailbox.command.phys);
     RaiseSmi(kMailboxCommand, image);
-    uint32_t answer, flags;
-    std::memcpy(&answer, cmd, 4);
-    std::memcpy(&flags, cmd + 24, 4);
+    const uint32_t answer = le::Load32(cmd);
+    const uint32_t flags = le::Load32(cmd + 24);
     if ((answer & 0xFF) == kMailboxCommand) return kMailboxUnanswered;
     return MailboxStatus((flags & 1) != 0, static_cast<uint8_t>(answer >> 8));
 }
@@ -102,8 +102,7 @@ uint64_t MailboxGetVariable(const char16_t* name, const uint8_t* guid, uint32_t*
     std::memset(g_mailbox.data.lin, 0, wanted);
     const uint64_t status = Request(kOpGet);
     if (status == kMailboxUnanswered) return status;
-    uint32_t answered;
-    std::memcpy(&answered, g_mailbox.request.lin + 24, 4);
+    const uint32_t answered = le::Load32(g_mailbox.request.lin + 24);
     if (status == kEfiSuccess) {
         if (data != nullptr) {
             uint64_t copy = answered < *size ? answered : *size;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     const uint8_t* p = bytes.empty() ? nullptr : bytes.data();
 
-    const uint32_t root = acpi::ScanRootPointer(p, size);
+    const uint32_t root = firmware::acpi::ScanRootPointer(p, size);
     // A found pointer's text and address word lie inside the window.
     if (root != 0) {
         const void* anchor = memmem(p, size, "RSD PTR", 7);
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t length = 0;
     if (size >= 4) std::memcpy(&length, p, 4);
-    if (acpi::RootTableEntryCount(length) > acpi::kRsdtMaxEntries) std::abort();
+    if (firmware::acpi::RootTableEntryCount(length) > firmware::acpi::kRsdtMaxEntries) std::abort();
 
-    const uint32_t value = acpi::FindNameDword(p, size, "RAMB");
+    const uint32_t value = firmware::acpi::FindNameDword(p, size, "RAMB");
     if (value != 0 && memmem(p, size, "RAMB", 4) == nullptr) std::abort();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "hw/pci_config.h"
 #include "platform/trace.h"
 
+namespace hw {
+
 uint8_t IGD_OR_OGD = 0;
 
 namespace {
@@ -24,3 +26,5 @@ void ReadIgdVendorId(uint16_t* vendorId) {
     PciRead16(0, 2, 0, 0, vendorId);
     Trace("IGD Present = 0x%x.\n", *vendorId);
 }
+
+}  // namespace hw

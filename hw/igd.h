@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace hw {
+
 // 1 when the integrated graphics device is enabled and its VGA function is
 // not disabled, else 0; 0 until computed. Computed by the graphics items of
 // group 0x03, read by the constructors of group 0x0E.
@@ -12,3 +14,5 @@ void ReadIgdInUse(uint8_t* flag);
 // The vendor id of PCI device 0:2.0 into *vendorId (left alone when it
 // cannot be read); 0x8086 means the device is present.
 void ReadIgdVendorId(uint16_t* vendorId);
+
+}  // namespace hw

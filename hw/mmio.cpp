@@ -4,6 +4,8 @@
 
 #include "hw/hw_status.h"
 
+namespace hw {
+
 namespace {
 
 constexpr uint32_t kPageSize = 0x1000;
@@ -50,3 +52,5 @@ uint32_t MmioWrite8(KesmoPhysAddr address, uint32_t value) {
         *static_cast<volatile uint8_t*>(reg) = static_cast<uint8_t>(value);
     });
 }
+
+}  // namespace hw

@@ -8,7 +8,11 @@
 
 #include "hw/kesmo.h"
 
+namespace hw {
+
 uint32_t MmioRead8(KesmoPhysAddr address, uint8_t* out);
 uint32_t MmioRead16(KesmoPhysAddr address, uint16_t* out);
 uint32_t MmioRead32(KesmoPhysAddr address, uint32_t* out);
 uint32_t MmioWrite8(KesmoPhysAddr address, uint32_t value);  // writes the value's low byte
+
+}  // namespace hw

@@ -2,6 +2,8 @@
 
 #include "hw/mmio.h"
 
+namespace hw {
+
 uint32_t PciRead16(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, uint16_t* out) {
     return MmioRead16(PciConfigAddress(bus, device, function, offset), out);
 }
@@ -9,3 +11,5 @@ uint32_t PciRead16(uint32_t bus, uint32_t device, uint32_t function, uint32_t of
 uint32_t PciRead32(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, uint32_t* out) {
     return MmioRead32(PciConfigAddress(bus, device, function, offset), out);
 }
+
+}  // namespace hw

@@ -6,6 +6,8 @@
 
 #include "hw/kesmo.h"
 
+namespace hw {
+
 inline constexpr KesmoPhysAddr kPciConfigWindowBase = 0xC0000000;
 
 // Window address of a configuration register: bus 0-255, device 0-31, function 0-7, offset 0-4095.
@@ -16,3 +18,5 @@ static_assert(PciConfigAddress(0, 31, 4, 0x20) == 0xC00FC020);
 
 uint32_t PciRead16(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, uint16_t* out);
 uint32_t PciRead32(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, uint32_t* out);
+
+}  // namespace hw

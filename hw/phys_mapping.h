@@ -3,9 +3,11 @@
 // An address of 0 (taken from a firmware table) is never mapped.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "hw/kesmo.h"
+#include "platform/little_endian.h"
+
+namespace hw {
 
 class PhysMapping {
 public:
@@ -21,13 +23,11 @@ public:
     explicit operator bool() const { return linear_ != nullptr; }
     uint8_t* Bytes() const { return linear_; }
     // Unaligned little-endian word; the caller keeps `offset` + 4 inside the mapping.
-    uint32_t U32(uint32_t offset) const {
-        uint32_t v;
-        std::memcpy(&v, linear_ + offset, sizeof v);
-        return v;
-    }
+    uint32_t U32(uint32_t offset) const { return le::Load32(linear_ + offset); }
 
 private:
     KesmoHandle handle_ = 0;
     uint8_t* linear_ = nullptr;
 };
+
+}  // namespace hw

@@ -2,6 +2,8 @@
 
 #include "hw/kesmo.h"
 
+namespace hw {
+
 uint8_t PortReadByte(uint16_t port) {
     uint32_t value = 0;
     GetPortVal(port, &value, 1);
@@ -15,3 +17,5 @@ uint32_t PortReadDword(uint16_t port) {
 }
 
 void PortWriteByte(uint16_t port, uint32_t value) { SetPortVal(port, value & 0xFF, 1); }
+
+}  // namespace hw

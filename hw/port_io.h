@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+namespace hw {
+
 uint8_t PortReadByte(uint16_t port);
 uint32_t PortReadDword(uint16_t port);
 void PortWriteByte(uint16_t port, uint32_t value);  // writes the value's low byte
+
+}  // namespace hw

@@ -1,5 +1,7 @@
 #include "plugin/arena.h"
 
+namespace plugin {
+
 void* ItemArena::Allocate(uint32_t size) {
     const uint64_t rounded = (uint64_t{size} + kAlignment - 1) & ~uint64_t{kAlignment - 1};
     const uint32_t offset = used_;
@@ -15,3 +17,5 @@ constinit ItemArena g_pluginArena;
 }
 
 ItemArena& PluginArena() { return g_pluginArena; }
+
+}  // namespace plugin

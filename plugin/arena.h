@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace plugin {
+
 class ItemArena {
 public:
     static constexpr uint32_t kSize = 0x400000;
@@ -21,3 +23,5 @@ private:
 
 // The plug-in's own arena.
 ItemArena& PluginArena();
+
+}  // namespace plugin

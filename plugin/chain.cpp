@@ -1,8 +1,10 @@
-#include "plugin/chain.h"
+#include "plugin/chain_runner.h"
 
 #include "plugin/entry_points.h"
 #include "plugin/registry.h"
 #include "platform/trace.h"
+
+namespace plugin {
 
 namespace {
 
@@ -48,3 +50,5 @@ void RunChain(ItemChain chain, ItemArena& arena) {
     for (const ItemEntry* step = chain.data(); step != nullptr; step = RunCreationStep(chain, step, arena)) {
     }
 }
+
+}  // namespace plugin

@@ -1,8 +1,9 @@
+#include "plugin/chain_runner.h"
 #include "plugin/chains.h"
 
-namespace {
+namespace plugin {
 
-using ChainSource = ItemChain (*)();
+namespace {
 
 ItemChain EmptyChain() { return {}; }
 
@@ -16,6 +17,8 @@ static_assert(sizeof(kChainOrder) / sizeof(kChainOrder[0]) == 12);
 
 }  // namespace
 
+std::span<const ChainSource> ChainOrder() { return kChainOrder; }
+
 void RunAllChains() {
     for (ChainSource chain : kChainOrder) RunChain(chain(), PluginArena());
 }
@@ -26,3 +29,5 @@ C_ITEM** FindItemSlot(ItemId id) {
             if (entry.descriptor.id == id) return entry.slot;
     return nullptr;
 }
+
+}  // namespace plugin

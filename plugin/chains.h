@@ -3,6 +3,8 @@
 #pragma once
 #include "plugin/chain.h"
 
+namespace plugin {
+
 ItemChain SystemInfoChain();      // 0x00
 ItemChain CpuTuningChain();       // 0x03
 ItemChain FanControlChain();      // 0x04
@@ -13,3 +15,5 @@ ItemChain VrmChain();             // 0x0E
 ItemChain BootChain();            // 0x10
 ItemChain WatchdogChain();        // 0x11
 ItemChain LightingChain();        // 0x13
+
+}  // namespace plugin

@@ -5,7 +5,7 @@
 
 // Lets a test deliver the other loader notices (thread attach/detach, process detach).
 extern "C" KEXPORT int KSTDCALL TunelinkLibraryEntry(void* instance, uint32_t reason, void* reserved) {
-    return TunelinkEntry(instance, reason, reserved);
+    return plugin::TunelinkEntry(instance, reason, reserved);
 }
 
-__attribute__((constructor)) static void OnProcessAttach() { TunelinkEntry(nullptr, 1, nullptr); }
+__attribute__((constructor)) static void OnProcessAttach() { plugin::TunelinkEntry(nullptr, 1, nullptr); }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+namespace plugin {
+
 namespace {
 
 C_ITEM** g_boundSlots[kMaxRegisteredItems];
@@ -46,3 +48,5 @@ bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out) {
 }
 
 uint32_t BoundEntryPointCount() { return g_boundCount; }
+
+}  // namespace plugin

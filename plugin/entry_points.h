@@ -7,6 +7,8 @@
 #include "plugin/items.h"
 #include "plugin/registry.h"
 
+namespace plugin {
+
 struct ItemEntryPoints {
     ItemInfoProc info;
     ItemGetProc get;
@@ -19,3 +21,5 @@ inline constexpr uint32_t kMaxRegisteredItems = 128;
 // Binds the next free thunk triple to the slot; false when all are taken.
 bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out);
 uint32_t BoundEntryPointCount();
+
+}  // namespace plugin

@@ -5,5 +5,5 @@
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-    return TunelinkEntry(instance, reason, reserved);
+    return plugin::TunelinkEntry(instance, reason, reserved);
 }

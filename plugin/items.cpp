@@ -2,6 +2,8 @@
 
 #include "platform/trace.h"
 
+namespace plugin {
+
 void C_ITEM::GetInfo(ItemDescriptor* out) { *out = descriptor_; }
 void C_ITEM::GetItem(ItemStatus* pStatus) { pStatus->status = STATUS_UNSUPPORTED; }
 void C_ITEM::SetItem(ItemStatus* pStatus) { pStatus->status = STATUS_UNSUPPORTED; }
@@ -58,3 +60,5 @@ void GuardedSetItem(C_ITEM* item, ItemStatus* pStatus) {
     if (pStatus->status == STATUS_NO_ANSWER)
         ReportNoAnswer(item, "item %08X SetItem function return invalid status\n");
 }
+
+}  // namespace plugin

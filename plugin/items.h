@@ -5,6 +5,8 @@
 #pragma once
 #include "plugin/item_types.h"
 
+namespace plugin {
+
 class C_ITEM {
 public:
     explicit C_ITEM(const ItemDescriptor& descriptor) : descriptor_(descriptor) {}
@@ -56,3 +58,5 @@ protected:
 // Host-facing wrappers: preset status to -1 and trace an item that left it so.
 void GuardedGetItem(C_ITEM* item, ItemStatus* pStatus);
 void GuardedSetItem(C_ITEM* item, ItemStatus* pStatus);
+
+}  // namespace plugin

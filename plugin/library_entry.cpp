@@ -1,6 +1,8 @@
 #include "plugin/library_entry.h"
 
-#include "plugin/chain.h"
+#include "plugin/chain_runner.h"
+
+namespace plugin {
 
 namespace {
 constexpr uint32_t kProcessAttach = 1;
@@ -10,6 +12,8 @@ int KSTDCALL TunelinkEntry(void*, uint32_t reason, void*) {
     if (reason == kProcessAttach) RunAllChains();
     return 1;  // never fail the load
 }
+
+}  // namespace plugin
 
 extern "C" {
 void KSTDCALL TunelinkMain(uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -4,8 +4,12 @@
 
 #include "platform/callconv.h"
 
+namespace plugin {
+
 // Runs the twelve chains on process attach (reason 1); returns 1 for every reason.
 int KSTDCALL TunelinkEntry(void* instance, uint32_t reason, void* reserved);
+
+}  // namespace plugin
 
 // Exported as main, mainA and mainW (Linux: a link-time alias; Windows: the
 // .def file): four arguments, no effect.

@@ -2,4 +2,8 @@
 // the group's classes.
 #include "plugin/chains.h"
 
+namespace plugin {
+
 ItemChain PowerPlatformChain() { return {}; }
+
+}  // namespace plugin

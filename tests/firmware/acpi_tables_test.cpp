@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "firmware/discovery.h"
 #include "sim/acpi_tables.h"
 #include "sim/control.h"
 #include "sim/memory_map.h"
+
+using namespace firmware;
 
 namespace {
 
@@ -20,7 +23,7 @@ class AcpiTables : public ::testing::Test {
 protected:
     void Select(const char* board) {
         ASSERT_EQ(SimSelectBoard(board), 0);
-        ForgetAcpiRootTable();
+        ResetDiscovery();
     }
     void SetUp() override { Select("k900b"); }
     // Whatever path an operation took, it released every mapping it made.

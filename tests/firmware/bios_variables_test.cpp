@@ -9,6 +9,8 @@
 #include "sim/firmware_layout.h"
 #include "sim/uefi_variables.h"
 
+using namespace firmware;
+
 namespace {
 
 namespace L = sim::acpi_layout;

@@ -5,6 +5,7 @@
 
 #include "firmware/acpi_tables.h"
 #include "firmware/bios_variables.h"
+#include "firmware/discovery.h"
 #include "firmware/global_lock.h"
 #include "sim/control.h"
 
@@ -16,9 +17,7 @@ class FirmwareTest : public ::testing::Test {
 protected:
     void Select(const char* board) {
         ASSERT_EQ(SimSelectBoard(board), 0);
-        ForgetAcpiRootTable();
-        ForgetVariableBuffer();
-        ForgetGlobalLockTables();
+        firmware::ResetDiscovery();
     }
     void SetUp() override { Select("k900b"); }
     void TearDown() override {

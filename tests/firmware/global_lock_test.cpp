@@ -7,6 +7,8 @@
 #include "sim/global_lock_firmware.h"
 #include "sim/pm1_event_block.h"
 
+using namespace firmware;
+
 namespace {
 
 namespace L = sim::acpi_layout;
@@ -167,6 +169,52 @@ TEST_F(GlobalLock, MissingFirmwareFactsMakeAcquireFail) {
         EXPECT_EQ(SimCounter("port_write"), 0u);
         EXPECT_EQ(SimGlobalLockWord(), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlobalLock, AGuardReleasesOnlyALockItTook) {
+    struct Case {
+        const char* what;
+        bool firmwareHolds;
+        bool held;
+        uint32_t wordInside;
+        uint32_t wordAfter;
+    };
+    const Case cases[] = {
+        {"free: taken, and given back at the end of the scope", false, true, kGlobalLockOwned, 0},
+        // Not ours: the firmware's ownership and our pending request stay as they were.
+        {"held by the firmware: not taken, not released", true, false, kGlobalLockOwned | kGlobalLockPending,
+         kGlobalLockOwned | kGlobalLockPending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select("k900b");
+        if (c.firmwareHolds) {
+            ASSERT_TRUE(sim::BoardGlobalLockFirmware().HoldLock(sim::GlobalLockFirmware::kForever));
+        }
+        {
+            GlobalLockGuard lock(3);
+            EXPECT_EQ(lock.Held(), c.held);
+            EXPECT_EQ(SimGlobalLockWord(), c.wordInside);
+        }
+        EXPECT_EQ(SimGlobalLockWord(), c.wordAfter);
+        EXPECT_EQ(sim::BoardGlobalLockFirmware().Owns(), c.firmwareHolds);
+    }
+}
+
+// A waiter that came while the guard held the lock is told it is free when the scope ends.
+TEST_F(GlobalLock, AGuardsReleaseRingsAWaiter) {
+    {
+        GlobalLockGuard lock(3000);
+        ASSERT_TRUE(lock.Held());
+        sim::BoardGlobalLockFirmware().WantLock(sim::GlobalLockFirmware::kForever);
+        EXPECT_EQ(sim::BoardPm1EventBlock().DoorbellRings(), 0u);
+    }
+    EXPECT_EQ(sim::BoardPm1EventBlock().DoorbellRings(), 1u);
+    EXPECT_TRUE(sim::BoardGlobalLockFirmware().Owns());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "sim/board.h"
 #include "sim/firmware_layout.h"
 
+using namespace firmware;
+using namespace plugin;
+
 namespace {
 
 namespace L = sim::acpi_layout;

@@ -7,6 +7,8 @@
 
 #include "sim/control.h"
 
+using namespace hw;
+
 namespace {
 
 std::vector<std::string> Trace() {

@@ -11,6 +11,8 @@
 #include "sim/control.h"
 #include "sim/memory_map.h"
 
+using namespace hw;
+
 namespace {
 
 uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }

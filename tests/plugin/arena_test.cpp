@@ -5,6 +5,8 @@
 
 #include "plugin/arena.h"
 
+using namespace plugin;
+
 namespace {
 
 TEST(ItemArena, ExactFillSucceedsThenEveryRequestFails) {

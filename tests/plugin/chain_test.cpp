@@ -6,8 +6,11 @@
 
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain.h"
+#include "plugin/chain_runner.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
+
+using namespace plugin;
 
 namespace {
 

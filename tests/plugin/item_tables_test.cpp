@@ -1,51 +1,135 @@
 // Self-check of every item table the plug-in runs: the facts a table can get
-// wrong that the compiler cannot see.
+// wrong that the compiler cannot see. It walks the library's own list of chains.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
+#include "firmware/discovery.h"
+#include "host/nemlo/nemlo_host.h"
+#include "plugin/chain_runner.h"
 #include "plugin/chains.h"
 #include "plugin/entry_points.h"
+#include "sim/control.h"
+
+using namespace plugin;
 
 namespace {
 
-const ItemChain kAllChains[] = {SystemInfoChain(), CpuTuningChain(), FanControlChain(), HardwareMonitorChain(),
-                                OcProfileChain(),  PowerPlatformChain(), VrmChain(),    BootChain(),
-                                WatchdogChain(),   LightingChain()};
+// What each chain creates and offers on the default board, in running order.
+// A group's tables bring their numbers here.
+struct ChainFacts {
+    const char* group;
+    uint32_t objects;  // items created (internal ones included)
+    uint32_t offered;  // items registered with the host
+};
+constexpr ChainFacts kDefaultBoard[] = {
+    {"0x00", 6, 6}, {"0x03", 0, 0}, {"0x04", 0, 0}, {"none", 0, 0}, {"0x06", 0, 0}, {"0x09", 0, 0},
+    {"0x0B", 0, 0}, {"0x0E", 0, 0}, {"0x10", 0, 0}, {"0x11", 0, 0}, {"0x13", 0, 0}, {"none", 0, 0},
+};
+
+template <class Check>
+void ForEveryRow(Check check) {
+    for (ChainSource chain : ChainOrder())
+        for (const ItemEntry& e : chain()) check(e);
+}
 
 TEST(ItemTables, IdsAreUniqueAndSlotsDistinct) {
     std::set<ItemId> ids;
     std::set<C_ITEM**> slots;
-    for (ItemChain chain : kAllChains)
-        for (const ItemEntry& e : chain) {
-            EXPECT_TRUE(ids.insert(e.descriptor.id).second) << std::hex << e.descriptor.id;
-            EXPECT_TRUE(slots.insert(e.slot).second) << std::hex << e.descriptor.id;
-            EXPECT_NE(e.slot, nullptr);
-            EXPECT_NE(e.construct, nullptr);
-            EXPECT_GT(e.size, 0u);
-        }
+    ForEveryRow([&](const ItemEntry& e) {
+        EXPECT_TRUE(ids.insert(e.descriptor.id).second) << std::hex << e.descriptor.id;
+        EXPECT_TRUE(slots.insert(e.slot).second) << std::hex << e.descriptor.id;
+        EXPECT_NE(e.slot, nullptr);
+        EXPECT_NE(e.construct, nullptr);
+        EXPECT_GT(e.size, 0u);
+    });
 }
 
 TEST(ItemTables, EveryOfferedItemFitsTheEntryPointsAndVisibleOnesHaveNames) {
     uint32_t offered = 0;
-    for (ItemChain chain : kAllChains)
-        for (const ItemEntry& e : chain) {
-            if (e.offer != Offer::Offered) continue;
-            ++offered;
-            if (!(e.descriptor.flags & ITEM_FLAG_HIDDEN)) EXPECT_NE(e.descriptor.name, nullptr) << std::hex << e.descriptor.id;
-            if (e.descriptor.options != nullptr) EXPECT_GT(e.descriptor.count, 0) << std::hex << e.descriptor.id;
-            EXPECT_EQ(e.descriptor.flags & ITEM_FLAG_INTERNAL, 0u) << "internal is set at construction only";
+    ForEveryRow([&](const ItemEntry& e) {
+        if (e.offer != Offer::Offered) return;
+        ++offered;
+        if (!(e.descriptor.flags & ITEM_FLAG_HIDDEN)) {
+            EXPECT_NE(e.descriptor.name, nullptr) << std::hex << e.descriptor.id;
         }
+        if (e.descriptor.options != nullptr) {
+            EXPECT_GT(e.descriptor.count, 0) << std::hex << e.descriptor.id;
+        }
+        EXPECT_EQ(e.descriptor.flags & ITEM_FLAG_INTERNAL, 0u) << "internal is set at construction only";
+    });
     EXPECT_LE(offered, kMaxRegisteredItems);
 }
 
+// A hidden row is created from its id alone: anything else written in it would be lost silently.
+TEST(ItemTables, HiddenRowsCarryOnlyTheirId) {
+    ForEveryRow([](const ItemEntry& e) {
+        if (e.offer != Offer::Hidden) return;
+        const ItemDescriptor& d = e.descriptor;
+        EXPECT_EQ(d.name, nullptr) << std::hex << d.id;
+        EXPECT_EQ(d.options, nullptr) << std::hex << d.id;
+        EXPECT_TRUE(d.flags == 0 && d.defaultValue == 0 && d.minimum == 0 && d.step == 0 && d.count == 0 &&
+                    d.lowerLimit == 0 && d.upperLimit == 0)
+            << std::hex << d.id;
+    });
+}
+
+TEST(ItemTables, OptionListsHoldCountLabels) {
+    ForEveryRow([](const ItemEntry& e) {
+        const ItemDescriptor& d = e.descriptor;
+        if (d.options == nullptr) return;
+        // Only the labels form of MakeEntry knows the list's length.
+        ASSERT_EQ(e.labelCount, static_cast<uint32_t>(d.count)) << std::hex << d.id;
+        for (int32_t i = 0; i < d.count; ++i) {
+            EXPECT_NE(d.options[i], nullptr) << std::hex << d.id << " label " << std::dec << i;
+        }
+    });
+}
+
 TEST(ItemTables, GroupHeadersOpenTheirChains) {
-    for (ItemChain chain : kAllChains) {
+    for (ChainSource source : ChainOrder()) {
+        const ItemChain chain = source();
         if (chain.empty()) continue;
         const ItemId first = chain.front().descriptor.id;
         if ((first >> 24) == 0x13) continue;  // the lighting group has no header
         EXPECT_EQ(first, GroupHeaderId(first >> 24)) << std::hex << first;
     }
 }
+
+TEST(ItemTables, EachChainCreatesAndOffersItsItemsOnTheDefaultBoard) {
+    ASSERT_EQ(std::size(kDefaultBoard), ChainOrder().size());
+    ASSERT_EQ(SimSelectBoard("k900b"), 0);
+    firmware::ResetDiscovery();
+    auto arena = std::make_unique<ItemArena>();
+    for (size_t i = 0; i < ChainOrder().size(); ++i) {
+        const ItemChain chain = ChainOrder()[i]();
+        for (const ItemEntry& e : chain) *e.slot = nullptr;
+        NemloClear();
+        RunChain(chain, *arena);  // in running order: later groups read what earlier ones found
+        uint32_t objects = 0;
+        for (const ItemEntry& e : chain) objects += *e.slot != nullptr ? 1 : 0;
+        EXPECT_EQ(objects, kDefaultBoard[i].objects) << "chain " << i << ", group " << kDefaultBoard[i].group;
+        EXPECT_EQ(NemloEntryCount(), kDefaultBoard[i].offered) << "chain " << i << ", group " << kDefaultBoard[i].group;
+    }
+}
+
+// The two compile-time guards of a table.
+enum class TwoSlots : uint8_t { First, Second, Count };
+constinit ItemSlots<TwoSlots> g_twoSlots;
+constexpr const char* kLabels[] = {"Off", "On", "Auto"};
+constexpr ItemEntry kWellFormed[] = {
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_twoSlots[TwoSlots::First], {.id = 0x7F0600A0}),
+    MakeEntry<C_CONST_ITEM, 1>(Offer::Offered, g_twoSlots[TwoSlots::Second], {.id = 0x7F070001, .name = "Mode"}, kLabels),
+};
+constexpr ItemEntry kSecondSlotTwice[] = {
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_twoSlots[TwoSlots::Second], {.id = 0x7F0600A0}),
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_twoSlots[TwoSlots::Second], {.id = 0x7F070001}),
+};
+static_assert(g_twoSlots.EachFilledOnceBy(kWellFormed));
+static_assert(!g_twoSlots.EachFilledOnceBy(kSecondSlotTwice));
+static_assert(!g_twoSlots.EachFilledOnceBy(std::span(kWellFormed, 1)));
+static_assert(kWellFormed[1].descriptor.count == 3 && kWellFormed[1].descriptor.options == kLabels &&
+              kWellFormed[1].labelCount == 3);
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "plugin/items.h"
 #include "sim/control.h"
 
+using namespace plugin;
+
 namespace {
 
 // A cached item over a backing word, counting the raw accesses.

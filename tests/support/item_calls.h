@@ -7,18 +7,18 @@ namespace test_support {
 
 inline constexpr int32_t kUntouchedValue = 12345;
 
-inline ItemStatus GetItemAsHost(C_ITEM& item) {
+inline ItemStatus GetItemAsHost(plugin::C_ITEM& item) {
     ItemStatus s{};
     s.value = kUntouchedValue;
-    GuardedGetItem(&item, &s);
+    plugin::GuardedGetItem(&item, &s);
     return s;
 }
 
-inline ItemStatus SetItemAsHost(C_ITEM& item, int32_t value, uint32_t operation) {
+inline ItemStatus SetItemAsHost(plugin::C_ITEM& item, int32_t value, uint32_t operation) {
     ItemStatus s{};
     s.value = value;
     s.operation = operation;
-    GuardedSetItem(&item, &s);
+    plugin::GuardedSetItem(&item, &s);
     return s;
 }
 
