@@ -1,17 +1,17 @@
 // CPU time of the update module's two runs over the 32 MiB image on the
 // simulated board: a validation run, and a flash run over an image that
 // differs from the flash in one 4 KiB block. Beside them, in the same run,
-// what a memcmp and a memcpy over the same 32 MiB cost; each run reports its
-// time as a multiple of that baseline ("x_baseline"). That time includes the
+// what a memcmp and a memcpy over the same 32 MiB cost, one round beside each
+// call; each run reports its time as a multiple of that baseline ("x_baseline"). That time includes the
 // simulated BIOS's work on the module's requests (the capsule load and its
 // digest, the flash requests), which the board accounts per SMI: each run also
 // reports the firmware's share ("bios_x_baseline") and the module's own, the
-// rest ("module_x_baseline").
+// rest ("module_x_baseline"), which carries the accounting's own cost (two
+// reads of the thread's CPU clock per SMI).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +45,7 @@ struct Module {
     // One board for the module's life: it keeps its secure-flash buffers from its first call on.
     static Module Load() {
         SimSelectBoard("k900b");
+        sim::Board::Instance().TimeSmiService(true);
         Module m;
         m.handle = dlopen(UPDATE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (m.handle == nullptr) {
@@ -67,46 +68,45 @@ std::vector<uint8_t> OneBlockCapsule() {
 }
 
 // memcmp of the 32 MiB image against a copy that differs only in its last byte, and a memcpy of it:
-// the least any run over the image costs. The median of a few rounds.
-double BaselineSeconds() {
-    static const double seconds = [] {
-        const std::vector<uint8_t> image = sim::image::BuildBiosImage();
-        std::vector<uint8_t> other = image, target(kImageSize);
-        other.back() ^= 1;
-        std::vector<double> rounds;
-        for (int r = 0; r < 7; ++r) {
-            const double start = CpuSeconds();
-            benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
-            std::memcpy(target.data(), image.data(), kImageSize);
-            benchmark::ClobberMemory();
-            rounds.push_back(CpuSeconds() - start);
-        }
-        std::sort(rounds.begin(), rounds.end());
-        return rounds[rounds.size() / 2];
-    }();
-    return seconds;
-}
+// the least any run over the image costs.
+struct Baseline {
+    std::vector<uint8_t> image = sim::image::BuildBiosImage(), other = image, target = std::vector<uint8_t>(kImageSize);
+    Baseline() { other.back() ^= 1; }
+    double Once() {
+        const double start = CpuSeconds();
+        benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
+        std::memcpy(target.data(), image.data(), kImageSize);
+        benchmark::ClobberMemory();
+        return CpuSeconds() - start;
+    }
+    static Baseline& Instance() {
+        static Baseline b;
+        return b;
+    }
+};
 
-// CPU time of a call and the part of it the simulated BIOS spent serving SMIs.
+// CPU time of a call and the part of it the simulated BIOS spent serving SMIs, with one baseline
+// round beside each call: the machine is shared, so each run is paired with a baseline of its moment.
 struct Split {
-    double total = 0, bios = 0;
+    double total = 0, bios = 0, baseline = 0;
     template <class F>
-    void Time(F call) {
+    void Time(benchmark::State& state, F call) {
         const uint64_t biosBefore = sim::Board::Instance().SmiServiceCpuNs();
         const double start = CpuSeconds();
         call();
         total += CpuSeconds() - start;
         bios += static_cast<double>(sim::Board::Instance().SmiServiceCpuNs() - biosBefore) * 1e-9;
+        state.PauseTiming();
+        baseline += Baseline::Instance().Once();
+        state.ResumeTiming();
     }
 };
 
 void Report(benchmark::State& state, const Split& split) {
-    const double runs = static_cast<double>(state.iterations());
-    const double baseline = BaselineSeconds();
-    state.counters["baseline_ms"] = baseline * 1e3;
-    state.counters["x_baseline"] = split.total / runs / baseline;
-    state.counters["bios_x_baseline"] = split.bios / runs / baseline;
-    state.counters["module_x_baseline"] = (split.total - split.bios) / runs / baseline;
+    state.counters["baseline_ms"] = split.baseline / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["x_baseline"] = split.total / split.baseline;
+    state.counters["bios_x_baseline"] = split.bios / split.baseline;
+    state.counters["module_x_baseline"] = (split.total - split.bios) / split.baseline;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }
 
@@ -128,7 +128,7 @@ void BM_ValidationRun(benchmark::State& state) {
     Split split;
     for (auto _ : state) {
         uint32_t r = 0;
-        split.Time([&] { r = m.check(capsule.data(), 0x4000, 0); });
+        split.Time(state, [&] { r = m.check(capsule.data(), 0x4000, 0); });
         if (r != 0) state.SkipWithError("validation run failed");
     }
     Report(state, split);
@@ -147,7 +147,7 @@ void BM_FlashRunOneBlockChanged(benchmark::State& state) {
         SimFlashWrite(kChangedBlock, original.data(), 0x1000);
         state.ResumeTiming();
         uint32_t r = 0;
-        split.Time([&] { r = m.update(capsule.data(), 0x4000, 0); });
+        split.Time(state, [&] { r = m.update(capsule.data(), 0x4000, 0); });
         if (r != 0) state.SkipWithError("flash run failed");
     }
     Report(state, split);

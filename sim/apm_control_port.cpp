@@ -37,6 +37,10 @@ public:
         const KesmoRegisterImage image = registers ? *registers : KesmoRegisterImage{};
         if (log_.size() == kLogCapacity) log_.erase(log_.begin());
         log_.push_back(SmiRecord{lastCommand_, image});
+        if (!board_->TimingSmiService()) {
+            board_->Smi().Dispatch(lastCommand_, image);
+            return;
+        }
         const uint64_t start = ThreadCpuNs();
         board_->Smi().Dispatch(lastCommand_, image);
         board_->AddSmiServiceCpuNs(ThreadCpuNs() - start);

@@ -65,6 +65,7 @@ bool Board::Select(const char* profileName) {
     faults_.Clear();
     nowUs_ = 0;
     smiServiceCpuNs_ = 0;
+    timeSmiService_ = false;
     sleepListeners_.clear();
     trace_.clear();
     cpuid_ = nullptr;

@@ -54,8 +54,11 @@ public:
         return fire;
     }
 
-    // Host CPU time the simulated BIOS spent serving SMIs since the board was built, so that a
-    // measurement of a caller can take the firmware's share out.
+    // Host CPU time the simulated BIOS spent serving SMIs while timing was on, so that a measurement
+    // of a caller can take the firmware's share out. Off unless asked for: each SMI then reads the
+    // thread's CPU clock twice (a system call each).
+    void TimeSmiService(bool on) { timeSmiService_ = on; }
+    bool TimingSmiService() const { return timeSmiService_; }
     uint64_t SmiServiceCpuNs() const { return smiServiceCpuNs_; }
     void AddSmiServiceCpuNs(uint64_t ns) { smiServiceCpuNs_ += ns; }
 
@@ -111,6 +114,7 @@ private:
     SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
     uint64_t smiServiceCpuNs_ = 0;
+    bool timeSmiService_ = false;
     std::vector<SleepListener> sleepListeners_;
     std::vector<std::string> trace_;
     bool traceEcho_ = false;
