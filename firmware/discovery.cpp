@@ -3,15 +3,16 @@
 #include "firmware/acpi_tables.h"
 #include "firmware/bios_variables.h"
 #include "firmware/global_lock.h"
+#include "hw/smbus.h"
 
 namespace firmware {
 
-// Every lazily found fact has its line here. The SMBus host controller's base
-// address, found through PCI when the SMBus engine first runs, joins them here.
+// Every lazily found fact has its line here.
 void ResetDiscovery() {
     ForgetAcpiRootTable();
     ForgetVariableBuffer();
     ForgetGlobalLockTables();
+    hw::ForgetSmbusBase();  // the SMBus host controller's I/O base, found through PCI
 }
 
 }  // namespace firmware

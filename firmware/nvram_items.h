@@ -39,22 +39,21 @@ protected:
     uint32_t fieldWidth_;
 };
 
-// The variants, each bound to one variable: constructor (descriptor, width, offset).
-#define VELDOR_NVRAM_VARIANT(Class, name, guid)                                                   \
-    class Class : public C_NVRAM_ITEM {                                                           \
-    public:                                                                                       \
-        Class(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset)                  \
-            : C_NVRAM_ITEM(descriptor, name, &guid, width, offset) {}                             \
-    }
+// An item of one BIOS variable, named by the variable's UTF-16 name and GUID:
+// constructor (descriptor, width, offset).
+template <const char16_t* VariableName, const EfiGuid* Guid>
+class C_BIOS_VARIABLE_ITEM : public C_NVRAM_ITEM {
+public:
+    C_BIOS_VARIABLE_ITEM(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset)
+        : C_NVRAM_ITEM(descriptor, VariableName, Guid, width, offset) {}
+};
 
-VELDOR_NVRAM_VARIANT(C_SETUP_ITEM, kSetupVariableName, kSetupVariableGuid);
-VELDOR_NVRAM_VARIANT(C_FANSETUP_ITEM, kFanSetupVariableName, kSetupVariableGuid);
-VELDOR_NVRAM_VARIANT(C_OCMR_ITEM, kOcmrVariableName, kOcmrVariableGuid);
-VELDOR_NVRAM_VARIANT(C_OCMR_AP_ITEM, kOcmrApVariableName, kOcmrVariableGuid);
-VELDOR_NVRAM_VARIANT(C_CPUSETUP_ITEM, kCpuSetupVariableName, kCpuSetupVariableGuid);
-VELDOR_NVRAM_VARIANT(C_PCHSETUP_ITEM, kPchSetupVariableName, kPchSetupVariableGuid);
-VELDOR_NVRAM_VARIANT(C_SASETUP_ITEM, kSaSetupVariableName, kSaSetupVariableGuid);
-
-#undef VELDOR_NVRAM_VARIANT
+using C_SETUP_ITEM = C_BIOS_VARIABLE_ITEM<kSetupVariableName, &kSetupVariableGuid>;
+using C_FANSETUP_ITEM = C_BIOS_VARIABLE_ITEM<kFanSetupVariableName, &kSetupVariableGuid>;
+using C_OCMR_ITEM = C_BIOS_VARIABLE_ITEM<kOcmrVariableName, &kOcmrVariableGuid>;
+using C_OCMR_AP_ITEM = C_BIOS_VARIABLE_ITEM<kOcmrApVariableName, &kOcmrVariableGuid>;
+using C_CPUSETUP_ITEM = C_BIOS_VARIABLE_ITEM<kCpuSetupVariableName, &kCpuSetupVariableGuid>;
+using C_PCHSETUP_ITEM = C_BIOS_VARIABLE_ITEM<kPchSetupVariableName, &kPchSetupVariableGuid>;
+using C_SASETUP_ITEM = C_BIOS_VARIABLE_ITEM<kSaSetupVariableName, &kSaSetupVariableGuid>;
 
 }  // namespace firmware

@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kFaultNames[] = {
     "map_failure",        "smbus_nack",          "mailbox_busy",        "mailbox_reject",
     "mailbox_unstable",   "flash_erase_failure", "flash_write_failure", "flash_partial_write",
-    "flash_read_bitflip", "power_cut",
+    "flash_read_bitflip", "power_cut",           "smbus_bus_error",     "smbus_no_completion",
+    "smbus_read_nack",
 };
 static_assert(sizeof(kFaultNames) / sizeof(kFaultNames[0]) == sim::kFaultKindCount);
 }  // namespace

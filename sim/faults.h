@@ -19,6 +19,9 @@ enum class FaultKind : uint32_t {
     FlashPartialWrite,
     FlashReadBitFlip,
     PowerCut,
+    SmbusBusError,      // the transaction ends with a bus error
+    SmbusNoCompletion,  // the controller goes idle without reporting the end
+    SmbusReadNack,      // reads only are not acknowledged (a write after a failed read goes through)
     Count_
 };
 inline constexpr uint32_t kFaultKindCount = static_cast<uint32_t>(FaultKind::Count_);

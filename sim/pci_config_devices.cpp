@@ -1,6 +1,6 @@
 // The configuration headers of the bus-0 functions the libraries read: the
 // host bridge (graphics control and device enables), the integrated graphics
-// device when the processor has one, and the SMBus host controller.
+// device when the processor has one. (The SMBus function writes its own.)
 #include "sim/board.h"
 #include "sim/chipset_layout.h"
 #include "sim/memory_map.h"
@@ -24,11 +24,6 @@ public:
 
         // 0:2.0 integrated graphics: absent (reads all ones) without it.
         if (igd) Header(2, 0, 0x0300, 0xA780);
-
-        // 0:31.4 SMBus host controller, I/O base register with its I/O-space indicator bit.
-        Header(31, 4, 0x0C05, 0x7A23);
-        Put32(31, 4, 0x20, chipset::kSmbusIoBase | 0x1);
-        Put32(31, 4, 0x40, 0x00000001);  // host configuration: controller enabled
     }
 
 private:

@@ -8,6 +8,7 @@ namespace sim {
 
 void PhysMemory::Clear() {
     regions_.clear();
+    windows_.clear();
     failures_.clear();
     open_.clear();
     allocations_.clear();
@@ -79,6 +80,7 @@ uint8_t* PhysMemory::Map(uint64_t phys, uint32_t length, uintptr_t* handle) {
     const uintptr_t h = nextHandle_++;
     open_[h] = OpenMapping{phys, length, linear};
     if (handle) *handle = h;
+    RefreshWindows(phys, length);
     return linear;
 }
 
@@ -89,7 +91,14 @@ void PhysMemory::Unmap(uintptr_t handle, const uint8_t* linear) {
         counters_.Add(Counter::UnmapUnknown);
         return;
     }
+    const OpenMapping closed = it->second;
     open_.erase(it);
+    RefreshWindows(closed.phys, closed.length);
+}
+
+void PhysMemory::RefreshWindows(uint64_t phys, uint64_t length) {
+    for (const auto& w : windows_)
+        if (phys < w.end && w.start < phys + length) w.refresh(phys, length);
 }
 
 void PhysMemory::SetAllocationPool(uint64_t base, uint64_t size) {

@@ -55,6 +55,14 @@ public:
     uint8_t* Map(uint64_t phys, uint32_t length, uintptr_t* handle);
     void Unmap(uintptr_t handle, const uint8_t* linear);
 
+    // Registers that live in a region but behave as registers: `refresh` is
+    // told the range of every mapping over them when it opens (so reads see
+    // their current state) and when it closes (to take what was written).
+    using RegisterRefresh = std::function<void(uint64_t phys, uint64_t length)>;
+    void AddRegisterWindow(uint64_t start, uint64_t length, RegisterRefresh refresh) {
+        windows_.push_back(RegisterWindow{start, start + length, std::move(refresh)});
+    }
+
     void InjectMapFailure(uint64_t start, uint64_t length) { failures_.push_back({start, start + length}); }
     void ClearMapFailures() { failures_.clear(); }
 
@@ -74,6 +82,12 @@ private:
         uint64_t start, end;
     };
     bool FailureCovers(uint64_t start, uint64_t end) const;
+    void RefreshWindows(uint64_t phys, uint64_t length);
+    struct RegisterWindow {
+        uint64_t start, end;
+        RegisterRefresh refresh;
+    };
+    std::vector<RegisterWindow> windows_;
 
     Counters& counters_;
     std::vector<MemoryRegion> regions_;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "sim/chipset_layout.h"
+
 namespace sim {
 
 struct BoardProfile {
@@ -14,8 +16,11 @@ struct BoardProfile {
     uint32_t performanceCores = 8;
     uint32_t efficientCores = 16;
     bool integratedGraphics = true;
-    // memory and regulators
-    uint32_t pmicCount = 2;
+    // SMBus and the devices on it
+    bool smbusFunction = true;        // PCI 0:31.4 present (else its configuration space reads all ones)
+    uint16_t smbusIoBase = chipset::kSmbusIoBase; // the I/O base the BIOS assigned it (0: none)
+    uint8_t pmicSlots = 0x03;         // bit n: a memory module whose PMIC answers at 0x48 + n
+    bool vrController = true;         // the CPU voltage regulator controller answers at 0x20
     // fans
     uint32_t fanHeaders = 6;
     // firmware

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "hw/kesmo.h"
 #include "sim/acpi_tables.h"
 #include "sim/board.h"
@@ -172,7 +174,9 @@ TEST_F(FirmwareDevices, EveryVariableTheLibrariesUseExistsAndSurvivesAStateFile)
     };
     for (const Case& v : variables) EXPECT_GE(SimVariableSize(v.name, v.guid), v.minimumSize) << v.name;
 
-    const std::string path = (std::filesystem::temp_directory_path() / "fw_devices_state.bin").string();
+    // One file per process: test runs of other builds may share the temporary directory.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("fw_devices_state." + std::to_string(getpid()) + ".bin")).string();
     ASSERT_EQ(SimWriteVariableField("SetupLedData", kSetupGuid, 4, 1, 3), 0);
     ASSERT_EQ(SimSaveState(path.c_str()), 0);
     SimResetBoard();

@@ -1,0 +1,12 @@
+// What a fuzz target gives the replay runner (replay_main.cpp).
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct ReplaySeeds {
+    std::vector<std::vector<uint8_t>> inputs;  // hand-made inputs, run first
+    std::string_view favoured;                 // bytes that random inputs are rich in
+};
+
+ReplaySeeds TargetSeeds();
