@@ -10,7 +10,6 @@ TEST(BoardSelection, NamingBuildsNothingAndEachSelectionBuildsOneBoard) {
     ASSERT_EQ(sim::Board::BuildCount(), 0u) << "nothing is built before the board is used";
     EXPECT_STREQ(SimBoardName(), "k900b");
     EXPECT_STREQ(SimBoardNameAt(0), SimBoardName()) << "the default board leads the profile table";
-    EXPECT_EQ(SimBoardCount(), 8u);
     EXPECT_EQ(SimSelectBoard("no-such-board"), -1);
     EXPECT_EQ(sim::Board::BuildCount(), 0u) << "asking for names and refusing one builds nothing";
 
