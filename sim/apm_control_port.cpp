@@ -35,7 +35,7 @@ public:
         board_->Count().Add(Counter::Smi);
         board_->Advance(cost::kSmiUs);
         const KesmoRegisterImage image = registers ? *registers : KesmoRegisterImage{};
-        if (log_.size() == kLogCapacity) log_.erase(log_.begin());
+        if (log_.size() == kLogCapacity) log_.pop_front();
         log_.push_back(SmiRecord{lastCommand_, image});
         if (!board_->TimingSmiService()) {
             board_->Smi().Dispatch(lastCommand_, image);
@@ -48,7 +48,7 @@ public:
 
     // Every SMI raised, with the register image the driver loaded (oldest dropped beyond the capacity).
     static constexpr size_t kLogCapacity = 1u << 16;
-    std::vector<SmiRecord> log_;
+    std::deque<SmiRecord> log_;
 
 private:
     Board* board_ = nullptr;
@@ -58,7 +58,7 @@ private:
 
 }  // namespace
 
-const std::vector<SmiRecord>* SmiLog() {
+const std::deque<SmiRecord>* SmiLog() {
     auto* port = Board::Instance().Find<ApmControlPort>();
     return port ? &port->log_ : nullptr;
 }
