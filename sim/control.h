@@ -7,6 +7,7 @@
 #include "sim/control/board.h"
 #include "sim/control/cmos_ports.h"
 #include "sim/control/counters.h"
+#include "sim/control/cpu.h"
 #include "sim/control/faults.h"
 #include "sim/control/firmware.h"
 #include "sim/control/flash.h"

@@ -12,8 +12,15 @@
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
 # None of today's items depends on them.
+#
+# Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
+# everything is compared but their flags word.
+#   "Performance Core Ratio" (0x03060013), "Efficient Core Ratio" (0x03060015):
+#   hidden when CPUID leaf 6 reports no turbo, which under Wine is the answer of
+#   the machine the tests run on.
 cmake_minimum_required(VERSION 3.25)
 set(os_dependent_ids "")
+set(cpuid_dependent_ids 0x03060013 0x03060015)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
   message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
@@ -56,7 +63,10 @@ foreach(i RANGE ${last})
       string(APPEND failures "  item ${i} (${id}): key ${k} is ${key} on Linux, ${key_windows} under Wine\n")
       continue()
     endif()
-    if((key STREQUAL "status" OR key STREQUAL "value") AND id IN_LIST os_dependent_ids)
+    if((key STREQUAL "status" OR key STREQUAL "value" OR key STREQUAL "physical") AND id IN_LIST os_dependent_ids)
+      continue()
+    endif()
+    if(key STREQUAL "flags" AND id IN_LIST cpuid_dependent_ids)
       continue()
     endif()
     string(JSON type_l TYPE "${linux}" ${i} ${key})
