@@ -101,6 +101,10 @@ TEST_F(ExternalVoltages, AnAbsentControllerReadsAsRegisterZeroAndRefusesEveryWri
     SimResetCounters();
     EXPECT_EQ(Set(CpuSlot::CoreVrmVoltage, 140, OP_APPLY).status, STATUS_FAILED);
     EXPECT_EQ(Transactions(), 1u) << "the failed mode read ends it";
+    int32_t mv = 0;
+    EXPECT_EQ(SimRailMillivolts(SIM_RAIL_CPU_CORE, &mv), -1) << "no controller, no rail";
+    EXPECT_EQ(SimRailMillivolts(SIM_RAIL_PCH_PRIMARY_1V8 + 1, &mv), -1);
+    EXPECT_EQ(Rail(SIM_RAIL_CPU_INPUT), 1800) << "the input rail has a regulator of its own";
 }
 
 TEST_F(ExternalVoltages, AFailedWriteStopsTheSequence) {

@@ -58,6 +58,9 @@ TEST_F(PmicItems, WithAllSelectedAReadUsesTheFirstPresentPmicAndAWriteChangesEac
     EXPECT_EQ(Reg(0x4B, 0x25), 0x28u);
     EXPECT_EQ(Pmic(0x49, SIM_PMIC_VDDQ_MV), 900);
     EXPECT_EQ(Pmic(0x4B, SIM_PMIC_VDDQ_MV), 900);
+    int32_t v = 0;
+    EXPECT_EQ(SimPmicValue(0x48, SIM_PMIC_VDDQ_MV, &v), -1) << "slot 0 holds no module";
+    EXPECT_EQ(SimPmicValue(0x49, SIM_PMIC_CURRENT_CAPABILITY2_MA + 1, &v), -1);
 }
 
 TEST_F(PmicItems, WithoutPmicsNothingIsReadPastThemAndNothingIsWritten) {
