@@ -5,7 +5,7 @@
 namespace sim {
 namespace {
 
-constexpr BoardProfile kDefault{"k900b", "VELDOR K900-B NET: unlocked 8P+16E processor, integrated graphics, two PMICs, six fan headers"};
+constexpr BoardProfile kDefault{kDefaultBoard, "VELDOR K900-B NET: unlocked 8P+16E processor, integrated graphics, two PMICs, six fan headers"};
 
 // The default board with one fact changed.
 template <class T>
@@ -64,7 +64,11 @@ constexpr BoardProfile kProfiles[] = {
 
 }  // namespace
 
+static_assert(kProfiles[0].name == kDefaultBoard, "the default board leads the table");
+
 std::span<const BoardProfile> BoardProfiles() { return kProfiles; }
+
+const BoardProfile& DefaultBoardProfile() { return kProfiles[0]; }
 
 const BoardProfile* FindBoardProfile(const char* name) {
     if (name == nullptr) return nullptr;

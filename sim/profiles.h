@@ -42,8 +42,11 @@ struct BoardProfile {
     uint8_t ledS5Code = 0;  // 2 on/off, 3 off/on; 0xFF never set
 };
 
+// The board a run gets unless it names another: the first row of the table.
+inline constexpr const char* kDefaultBoard = "k900b";
+
 std::span<const BoardProfile> BoardProfiles();
 const BoardProfile* FindBoardProfile(const char* name);
-inline constexpr const char* kDefaultBoard = "k900b";
+const BoardProfile& DefaultBoardProfile();
 
 }  // namespace sim

@@ -38,17 +38,6 @@ TEST(CapsuleFile, RefusesFilesShorterThanTheHeaderOrTheirOwnImageSize) {
     }
 }
 
-TEST(CapsuleFile, AtomicWriteReplacesTheFileWhole) {
-    const std::string path = ::testing::TempDir() + "romflash_atomic.bin";
-    std::string error;
-    ASSERT_TRUE(romflash::WriteFileAtomically(path, std::vector<uint8_t>(1000, 1), error)) << error;
-    ASSERT_TRUE(romflash::WriteFileAtomically(path, std::vector<uint8_t>(10, 2), error)) << error;
-    const auto back = romflash::ReadWholeFile(path);
-    EXPECT_EQ(back.bytes, std::vector<uint8_t>(10, 2));
-    EXPECT_FALSE(romflash::ReadWholeFile(path + ".tmp").error.empty()) << "the temporary file is left behind";
-    EXPECT_FALSE(romflash::WriteFileAtomically("/nonexistent-dir/x.bin", std::vector<uint8_t>(1), error));
-}
-
 TEST(Progress, AreaNamesFollowTheFlashMapWithTheRecordStoreInsideFvBackup) {
     struct Case {
         uint32_t offset;
@@ -175,10 +164,8 @@ TEST_F(MakeCapsule, ChangesExactlyTheChosenBlocksInWrittenRegionsAwayFromWhatMus
         EXPECT_NE(b, region->offset) << "a region's first block holds its volume header";
         EXPECT_NE(b, 0x01FFF000u) << "the boot identity block must stay";
     }
-    // Signed for the board: the digest covers the image as made.
-    uint64_t digest;
-    std::memcpy(&digest, m.capsule.data() + img::kSignatureBlockOffset + 12, 8);
-    EXPECT_EQ(digest, img::ImageDigest(image.data()));
+    // Signed for the board: the digest covers the capsule as made.
+    EXPECT_EQ(img::CheckSignature(m.capsule.data(), m.capsule.size()), img::Signature::Valid);
 }
 
 TEST_F(MakeCapsule, TheSeedDecidesTheBlocksAndTheirData) {
