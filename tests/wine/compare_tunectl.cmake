@@ -11,7 +11,9 @@
 # the 'ACPI' provider, where the simulated OS copies the board's tables.
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
-# None of today's items depends on them.
+#   "PPT Value[W]" (0x0B060082): package power from the energy counter over the
+#   one-second Sleep of its first reading; under Wine that second passes on the
+#   real clock while the simulated counter follows the board's virtual one.
 #
 # Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
 # everything is compared but their flags word.
@@ -19,7 +21,7 @@
 #   hidden when CPUID leaf 6 reports no turbo, which under Wine is the answer of
 #   the machine the tests run on.
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids "")
+set(os_dependent_ids 0x0B060082)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
