@@ -17,6 +17,18 @@ constexpr BoardProfile Variant(const char* name, const char* description, T Boar
     return p;
 }
 
+// The default board with the lighting bytes of "SetupLedData" as given.
+constexpr BoardProfile Lighting(const char* name, const char* description, uint8_t wdl, uint8_t s0Code,
+                                uint8_t s5Code) {
+    BoardProfile p = kDefault;
+    p.name = name;
+    p.description = description;
+    p.ledWdl = wdl;
+    p.ledS0Code = s0Code;
+    p.ledS5Code = s5Code;
+    return p;
+}
+
 constexpr BoardProfile kProfiles[] = {
     kDefault,
     Variant("k900b-locked", "locked processor (no overclocking)", &BoardProfile::cpuUnlocked, false),
@@ -31,6 +43,10 @@ constexpr BoardProfile kProfiles[] = {
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),
     Variant("k900b-no-fwtable", "OS without the firmware-table service", &BoardProfile::firmwareTableService, false),
     Variant("k900b-rsdp-unaligned", "RSDP off a 16-byte boundary", &BoardProfile::rsdpOffset, 0x10A47u),
+    Lighting("k900b-led-wdl-off", "lighting: GLIM WDL 0, S0 switch on with companion off, S5 off with companion on",
+             0, 2, 3),
+    Lighting("k900b-led-off", "lighting: both switches off (GLIM WDL 1)", 1, 1, 1),
+    Lighting("k900b-led-unset", "lighting bytes never set (0xFF)", 0xFF, 0xFF, 0xFF),
 };
 
 }  // namespace

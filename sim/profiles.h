@@ -28,6 +28,10 @@ struct BoardProfile {
     bool dsdtHasKopw = true;           // the BIOS announces its flash buffers
     bool dsdtHasKotr = true;           // the BIOS announces its variable mailbox buffers
     uint32_t rsdpOffset = 0x10A40;     // offset of "RSD PTR" within the 0xE0000 window
+    // lighting: the bytes of "SetupLedData" as the board left them
+    uint8_t ledWdl = 1;     // "GLIM WDL": 1 freezes the S0 lighting switch
+    uint8_t ledS0Code = 0;  // lighting code of the S0 switch: 0 on/companion on, 1 off/off,
+    uint8_t ledS5Code = 0;  // 2 on/off, 3 off/on; 0xFF never set
 };
 
 std::span<const BoardProfile> BoardProfiles();

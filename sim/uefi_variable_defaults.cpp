@@ -62,6 +62,13 @@ UefiVariable OcmrApData(const BoardProfile& p) {
     return v;
 }
 
+// The lighting page of setup. Bytes 0-2 and 6-7 hold settings of the board's
+// lighting controller that the plug-in does not use; 3 is "GLIM WDL", 4 and 5
+// the lighting codes of the S0 and S5 switches.
+UefiVariable SetupLedData(const BoardProfile& p) {
+    return Make("SetupLedData", kSetupGuid, 8, {{3, 1, p.ledWdl}, {4, 1, p.ledS0Code}, {5, 1, p.ledS5Code}});
+}
+
 }  // namespace
 
 std::vector<UefiVariable> DefaultUefiVariables(const BoardProfile& p) {
@@ -77,7 +84,7 @@ std::vector<UefiVariable> DefaultUefiVariables(const BoardProfile& p) {
     v.push_back(Make("QuorFanSetupFeatures", kSetupGuid, 8, {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1}}));
     // Presence codes of the chassis fan headers (2 = absent).
     v.push_back(Make("QuorHwmDeviceStatus", kSetupGuid, 32, {{14, 1, 1}, {22, 1, 1}}));
-    v.push_back(Make("SetupLedData", kSetupGuid, 8, {{3, 1, 1}, {4, 1, 0}, {5, 1, 0}}));
+    v.push_back(SetupLedData(p));
     // Overclocking settings: 0 everywhere means "Auto".
     v.push_back(Make("VARSTORE_OCMR_SETTINGS_NAME", kOcmrGuid, 0x600, {}));
     v.push_back(OcmrApData(p));

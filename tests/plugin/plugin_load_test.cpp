@@ -47,8 +47,8 @@ protected:
 
 TEST_F(PluginLoad, RegistrySeesTheSystemInformationItemsInTableOrder) {
     const auto items = ReadAllItems();
-    ASSERT_EQ(items.size(), std::size(kSystemInfo));
-    for (size_t i = 0; i < items.size(); ++i) {
+    ASSERT_GE(items.size(), std::size(kSystemInfo));  // the first chain's items come first
+    for (size_t i = 0; i < std::size(kSystemInfo); ++i) {
         const ItemDescriptor& d = items[i].descriptor;
         SCOPED_TRACE(IdText(kSystemInfo[i].id));
         EXPECT_EQ(d.id, kSystemInfo[i].id);
@@ -78,12 +78,14 @@ TEST_F(PluginLoad, CreationIsTracedItemByItem) {
         snprintf(line, sizeof line, "register item %08X\r\n", e.id);
         expected.push_back(line);
     }
-    EXPECT_EQ(Trace(), expected);
+    const std::vector<std::string> traced = Trace();
+    ASSERT_GE(traced.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(traced.begin(), traced.begin() + expected.size()), expected);
 }
 
 TEST_F(PluginLoad, SystemInformationItemsRefuseSetItem) {
     NemloEntry entry;
-    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
+    for (uint32_t i = 0; i < std::size(kSystemInfo) && NemloEntryAt(i, &entry) == 0; ++i) {
         ItemStatus s{};
         s.value = 1;
         s.operation = OP_STORE | OP_APPLY;
@@ -96,8 +98,9 @@ TEST_F(PluginLoad, OtherLoaderNoticesCreateNothing) {
     auto entry = reinterpret_cast<EntryFn>(dlsym(handle_, "TunelinkLibraryEntry"));
     ASSERT_NE(entry, nullptr);
     const uint32_t traced = SimTraceLineCount();
+    const uint32_t registered = NemloEntryCount();
     for (uint32_t reason : {0u, 2u, 3u}) EXPECT_EQ(entry(nullptr, reason, nullptr), 1) << "reason " << reason;
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
+    EXPECT_EQ(NemloEntryCount(), registered);
     EXPECT_EQ(SimTraceLineCount(), traced);
 }
 
@@ -105,10 +108,11 @@ TEST_F(PluginLoad, NoOpExportsTakeFourArguments) {
     for (const char* name : {"main", "mainA", "mainW"}) {
         auto fn = reinterpret_cast<MainFn>(dlsym(handle_, name));
         ASSERT_NE(fn, nullptr) << name;
+        const uint32_t registered = NemloEntryCount();
         // Called many times through stdcall pointers: a convention mismatch would wreck the stack.
         for (int i = 0; i < 1000; ++i) fn(1, 2, 3, 4);
+        EXPECT_EQ(NemloEntryCount(), registered) << name;
     }
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
 }
 
 TEST_F(PluginLoad, EntryPointsSurviveManyCdeclCalls) {
@@ -122,6 +126,9 @@ TEST_F(PluginLoad, EntryPointsSurviveManyCdeclCalls) {
 }
 
 TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
+    const uint32_t registered = NemloEntryCount();
+    const uint32_t traced = SimTraceLineCount();
+    ASSERT_GE(registered, std::size(kSystemInfo));
     dlclose(handle_);
     handle_ = nullptr;
     EXPECT_EQ(dlopen(TUNELINK_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed in memory";
@@ -129,8 +136,8 @@ TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
     SimClearTrace();
     handle_ = dlopen(TUNELINK_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr);
-    EXPECT_EQ(NemloEntryCount(), std::size(kSystemInfo));
-    EXPECT_EQ(SimTraceLineCount(), 2 * std::size(kSystemInfo));
+    EXPECT_EQ(NemloEntryCount(), registered);
+    EXPECT_EQ(SimTraceLineCount(), traced);
     EXPECT_EQ(ReadAllItems()[1].value, 0x40);
 }
 

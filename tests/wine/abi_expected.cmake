@@ -26,17 +26,19 @@ set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwr
 
 # --- tunelink32.dll, the plug-in (32-bit only) ---
 set(tunelink32.dll_EXPORTS main mainA mainW)
-# The code today calls no driver operation (the hardware layers come later),
-# so KESMO.dll is not imported yet; each operation joins the list, and
-# KESMO.dll the DLL set, with the first code that calls it.
-set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll NEMLO.dll)
+# The driver operations the items call so far (the BIOS variable service and
+# the global lock: port reads and writes, mappings); each further operation
+# joins the list with the first code that calls it.
+set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
+set(tunelink32.dll_IMPORTS_KESMO.dll GetPortVal MapPhysToLin SetPortVal UnmapPhysicalMemory)
 set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
 # The OS services of platform/os_windows.cpp (one object: all of them come
 # along with the trace). GetSystemFirmwareTable is looked up at run time and
 # never imported.
 set(tunelink32.dll_IMPORTS_KERNEL32.dll
   ${crt_dll_kernel32} GetProcAddress GetTickCount LoadLibraryA OutputDebugStringA Sleep)
-set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt})
+# memcpy: ACPI table copies and the variable service's request block.
+set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt} memcpy)
 
 # --- KESMO.dll, the simulated driver (both widths) ---
 # The simulator uses the C++ library freely: only its DLL set is pinned (no
