@@ -11,9 +11,16 @@
 # the 'ACPI' provider, where the simulated OS copies the board's tables.
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
-# None of today's items depends on them.
+# Items that take the ACPI global lock depend on them: the lock's FACS is
+# found through the FADT that GetSystemFirmwareTable copies, so under Wine
+# they cannot take it and answer -1 (the fan drive modes and every monitor
+# reading).
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids "")
+set(os_dependent_ids
+  0x04060018 0x04070078 0x04070068 0x04070058 0x04070038 0x04070048
+  0x06030012 0x06030015 0x06030020 0x06030021
+  0x06040013 0x06040050 0x06040051 0x06040059 0x0604005D 0x0604005E 0x0604005F
+  0x06020011 0x06020080 0x06020081 0x06020082 0x06020083 0x06020091)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
   message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")

@@ -1,5 +1,6 @@
 // The monitor readings, taken from a board whose sensors the test sets, and
 // the descriptor words the items take from the BIOS at construction.
+#include "items/hwmon/hwm_sensor_table.h"
 #include "tests/items/fan/fan_board_fixture.h"
 
 namespace fan_test {
@@ -234,6 +235,21 @@ TEST_F(MonitorItems, TheTableOffersTheHeaderThenTheReadingsInOrder) {
         EXPECT_EQ(d.step, 1);
         EXPECT_EQ(d.count, d.upperLimit - static_cast<int32_t>(d.minimum) + 1) << std::hex << d.id;
     }
+}
+
+// Each reading of the table has exactly one sensor row, wired to the window.
+TEST(MonitorTable, EveryReadingHasExactlyOneSensorRow) {
+    const ItemChain chain = HardwareMonitorChain();
+    for (const ItemEntry& e : chain.subspan(1)) {
+        size_t rows = 0;
+        for (const HwmSensor& s : HwmSensorTable) rows += s.itemId == e.descriptor.id ? 1 : 0;
+        EXPECT_EQ(rows, 1u) << std::hex << e.descriptor.id;
+        ASSERT_NE(FindHwmSensor(e.descriptor.id), nullptr);
+        EXPECT_EQ(FindHwmSensor(e.descriptor.id)->kind, kSensorKindWindow);
+    }
+    size_t placeholders = 0;
+    for (const HwmSensor& s : HwmSensorTable) placeholders += s.itemId == kNoSensorItem ? 1 : 0;
+    EXPECT_EQ(placeholders + chain.size() - 1, HwmSensorTable.size());
 }
 
 }  // namespace
