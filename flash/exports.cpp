@@ -32,9 +32,13 @@ KDEFEXPORT uint32_t KSTDCALL FLOQ_update_bios_firmware(uint8_t* capsule, uintptr
     g_module.flags = FLOQ_caller_id != 0 ? flags : 0;
     g_module.callbackValue = callback;
 
-    uint8_t block[kBootIdentityBlockSize];
-    if (ReadBootIdentityBlock(block) != kOk) return kErrIdentityBlock;
-    if (const uint32_t r = CheckBoard(block, g_module.flags); r != kOk) return r;
+    // The identity block is read only for the checks that UPD_SKIP_BOARD_CHECK skips, so a flash
+    // whose block was lost to a failed update can still be written again with that flag.
+    if (!(g_module.flags & UPD_SKIP_BOARD_CHECK)) {
+        uint8_t block[kBootIdentityBlockSize];
+        if (ReadBootIdentityBlock(block) != kOk) return kErrIdentityBlock;
+        if (const uint32_t r = CheckBoard(block, g_module.flags); r != kOk) return r;
+    }
 
     if (const uint32_t r = OpenFlashInterface(); r != kOk) return r;
     const CapsuleDecision d = ValidateCapsule(capsule, g_module.flags, FLOQ_caller_id);

@@ -1,6 +1,8 @@
-// Busy wait on the system millisecond tick count, used by the overclocking
-// mailbox and the SMBus engine. It never sleeps: with the usual tick
-// granularity a 1 ms delay lasts up to one tick period.
+// Waits on the system millisecond tick count, used by the overclocking
+// mailbox and the SMBus engine. The wait sleeps in 1 ms steps rather than
+// spinning, so a 12 ms mailbox command leaves the core to others; it ends
+// once more than the given number of ticks have passed, which is at least
+// that many milliseconds whatever the phase of the tick at the start.
 #pragma once
 #include <cstdint>
 

@@ -1,21 +1,13 @@
 #include "sim/board.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
-#include <fstream>
 #include <string>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "sim/cost_model.h"
+#include "sim/state_file.h"
 
 namespace sim {
 
@@ -90,63 +82,16 @@ void Board::SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& re
     if (segmentListener_) segmentListener_(callbackValue, record);
 }
 
-// State file: "VELDSIM1", then per device: name length, name, data length, data (little-endian u32s).
-namespace {
-constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '1'};
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-bool GetU32(const std::vector<uint8_t>& in, size_t& pos, uint32_t& v) {
-    if (in.size() - pos < 4) return false;
-    v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{in[pos + i]} << (8 * i);
-    pos += 4;
-    return true;
-}
-}  // namespace
-
-namespace {
-
-// Flushes a written file to the disk before it replaces the old one.
-bool SyncToDisk(std::FILE* f) {
-    if (std::fflush(f) != 0) return false;
-#if defined(_WIN32)
-    return _commit(_fileno(f)) == 0;
-#else
-    return fsync(fileno(f)) == 0;
-#endif
+std::vector<uint8_t> Board::StateImage() const {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
+    for (const auto& d : devices_)
+        if (std::vector<uint8_t> data = d->SaveState(); !data.empty()) kept.emplace_back(d->Name(), std::move(data));
+    std::vector<StateSection> sections;
+    for (const auto& [name, data] : kept) sections.push_back(StateSection{name, data});
+    return EncodeState(sections);
 }
 
-}  // namespace
-
-bool Board::SaveState(const std::string& path) const {
-    std::vector<uint8_t> out(kStateMagic, kStateMagic + sizeof kStateMagic);
-    for (const auto& d : devices_) {
-        std::vector<uint8_t> data = d->SaveState();
-        if (data.empty()) continue;
-        const std::string name = d->Name();
-        PutU32(out, static_cast<uint32_t>(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        PutU32(out, static_cast<uint32_t>(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
-    }
-    // Write a file of our own beside the target, put it on the disk, then rename it over the
-    // target: a crash or power loss leaves either the old file or the new one, whole.
-    const std::string temp =
-        path + ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size() && SyncToDisk(f);
-    const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
-    if (written && closed) std::filesystem::rename(temp, path, ec);
-    if (!written || !closed || ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
+bool Board::SaveState(const std::string& path) const { return WriteStateFile(path, StateImage()); }
 
 void Board::PowerCycle() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
@@ -159,31 +104,32 @@ void Board::PowerCycle() {
 }
 
 bool Board::LoadState(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (in.size() < sizeof kStateMagic || std::memcmp(in.data(), kStateMagic, sizeof kStateMagic) != 0) return false;
-    // Read every section before anything changes: a malformed file changes nothing.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> sections;
-    size_t pos = sizeof kStateMagic;
-    while (pos < in.size()) {
-        uint32_t nameLength = 0, dataLength = 0;
-        if (!GetU32(in, pos, nameLength) || in.size() - pos < nameLength) return false;
-        std::string name(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + nameLength));
-        pos += nameLength;
-        if (!GetU32(in, pos, dataLength) || in.size() - pos < dataLength) return false;
-        sections.emplace_back(std::move(name), std::vector<uint8_t>(in.begin() + static_cast<long>(pos),
-                                                                    in.begin() + static_cast<long>(pos + dataLength)));
-        pos += dataLength;
+    std::vector<uint8_t> in;
+    std::string error;
+    return ReadStateFile(path, in) && LoadStateImage(in, error);
+}
+
+bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
+    // The sections a board keeps are those of its devices that have state now.
+    std::vector<std::vector<uint8_t>> before;
+    std::vector<std::string_view> expected;
+    for (const auto& d : devices_) {
+        before.push_back(d->SaveState());
+        if (!before.back().empty()) expected.push_back(d->Name());
+    }
+    const DecodedState decoded = DecodeState(file, expected);
+    if (!decoded.error.empty()) {
+        error = decoded.error;
+        return false;
     }
     // A device that refuses its section puts every device back as it was.
-    std::vector<std::vector<uint8_t>> before;
-    for (const auto& d : devices_) before.push_back(d->SaveState());
-    for (auto& d : devices_)
-        for (const auto& [name, data] : sections)
-            if (name == d->Name() && !d->LoadState(data)) {
-                for (size_t i = 0; i < devices_.size(); ++i)
-                    if (!before[i].empty()) devices_[i]->LoadState(before[i]);
+    for (size_t i = 0; i < devices_.size(); ++i)
+        for (const auto& s : decoded.sections)
+            if (s.name == devices_[i]->Name() && !devices_[i]->LoadState(s.data)) {
+                error = "the " + std::string(s.name) + " section (" + std::to_string(s.data.size()) +
+                        " bytes) does not fit this board";
+                for (size_t j = 0; j < devices_.size(); ++j)
+                    if (!before[j].empty()) devices_[j]->LoadState(before[j]);
                 return false;
             }
     return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,11 @@ public:
     }
     const std::vector<std::unique_ptr<Device>>& Devices() const { return devices_; }
 
-    // Persistent state of the devices that have any, written atomically.
+    // Persistent state of the devices that have any, as a state file's bytes (sim/state_file.h).
+    std::vector<uint8_t> StateImage() const;
+    // All or nothing: on refusal every device is as it was, and `error` says why.
+    bool LoadStateImage(std::span<const uint8_t> file, std::string& error);
+    // The same through a file, written atomically.
     bool SaveState(const std::string& path) const;
     bool LoadState(const std::string& path);
     // Power off and on again: every device is built afresh and takes back the state it keeps

@@ -15,7 +15,7 @@ public:
         board.Ports().Attach(0x70, 0x71, this);
     }
     std::vector<uint8_t> SaveState() const override { return std::vector<uint8_t>(ram_, ram_ + sizeof ram_); }
-    bool LoadState(const std::vector<uint8_t>& d) override {
+    bool LoadState(std::span<const uint8_t> d) override {
         if (d.size() != sizeof ram_) return false;
         std::copy(d.begin(), d.end(), ram_);
         return true;

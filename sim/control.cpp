@@ -6,15 +6,6 @@
 
 using sim::Board;
 
-namespace {
-constexpr const char* kFaultNames[] = {
-    "map_failure",        "smbus_nack",          "mailbox_busy",        "mailbox_reject",
-    "mailbox_unstable",   "flash_erase_failure", "flash_write_failure", "flash_partial_write",
-    "flash_read_bitflip", "power_cut",           "smbus_bus_error",     "smbus_no_completion",
-    "smbus_read_nack",
-};
-static_assert(sizeof(kFaultNames) / sizeof(kFaultNames[0]) == sim::kFaultKindCount);
-}  // namespace
 
 extern "C" {
 
@@ -76,7 +67,7 @@ int SimPortLogEntry(uint32_t i, SimPortAccess* out) {
 void SimClearPortLog(void) { Board::Instance().Ports().ClearLog(); }
 
 uint32_t SimFaultKindCount(void) { return sim::kFaultKindCount; }
-const char* SimFaultName(uint32_t k) { return k < sim::kFaultKindCount ? kFaultNames[k] : nullptr; }
+const char* SimFaultName(uint32_t k) { return k < sim::kFaultKindCount ? sim::kFaultKinds[k].name : nullptr; }
 void SimSeedFaults(uint32_t seed) { Board::Instance().Faults().Seed(seed); }
 void SimArmFault(uint32_t k, uint32_t skip, uint32_t count) {
     if (k < sim::kFaultKindCount) Board::Instance().Faults().Arm(static_cast<sim::FaultKind>(k), skip, count);

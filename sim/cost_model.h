@@ -16,6 +16,8 @@ inline constexpr uint64_t kSmbusWordUs = 530;
 inline constexpr uint64_t kPortAccessUs = 1;
 inline constexpr uint64_t kMsrAccessUs = 2;
 inline constexpr uint64_t kMailboxCommandUs = 20;   // until the busy bit clears
+inline constexpr uint64_t kMailboxVoltageWriteUs = 60;  // a voltage/frequency write waits for the regulator
+inline constexpr uint64_t kMailboxBaseClockWriteUs = 500;  // a base clock write waits for the PLL to relock
 inline constexpr uint64_t kTickQueryUs = 50;        // each GetTickCount moves time on, so busy waits end
 
 }  // namespace sim::cost

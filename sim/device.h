@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -17,7 +18,7 @@ public:
     virtual void Attach(Board& board) = 0;
     // Persistent state (flash contents, variables) for --state files; empty = none.
     virtual std::vector<uint8_t> SaveState() const { return {}; }
-    virtual bool LoadState(const std::vector<uint8_t>&) { return true; }
+    virtual bool LoadState(std::span<const uint8_t>) { return true; }
 };
 
 using DeviceFactory = std::unique_ptr<Device> (*)();

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 
 namespace sim {
@@ -25,6 +26,36 @@ enum class FaultKind : uint32_t {
     Count_
 };
 inline constexpr uint32_t kFaultKindCount = static_cast<uint32_t>(FaultKind::Count_);
+
+// Every kind with its name and the device that asks for it (null: no device asks yet, so the
+// kind can be armed but never fires; the tools refuse it).
+struct FaultKindRow {
+    FaultKind kind;
+    const char* name;
+    const char* checkedBy;
+};
+inline constexpr FaultKindRow kFaultKinds[] = {
+    {FaultKind::MapFailure, "map_failure", "memory map"},
+    {FaultKind::SmbusNack, "smbus_nack", "SMBus host controller"},
+    {FaultKind::MailboxBusy, "mailbox_busy", nullptr},
+    {FaultKind::MailboxReject, "mailbox_reject", nullptr},
+    {FaultKind::MailboxUnstableReadBack, "mailbox_unstable", nullptr},
+    {FaultKind::FlashEraseFailure, "flash_erase_failure", "flash chip"},
+    {FaultKind::FlashWriteFailure, "flash_write_failure", "flash chip"},
+    {FaultKind::FlashPartialWrite, "flash_partial_write", "flash chip"},
+    {FaultKind::FlashReadBitFlip, "flash_read_bitflip", "flash chip"},
+    {FaultKind::PowerCut, "power_cut", "flash chip"},
+    {FaultKind::SmbusBusError, "smbus_bus_error", "SMBus host controller"},
+    {FaultKind::SmbusNoCompletion, "smbus_no_completion", "SMBus host controller"},
+    {FaultKind::SmbusReadNack, "smbus_read_nack", "SMBus host controller"},
+};
+static_assert(std::size(kFaultKinds) == kFaultKindCount);
+constexpr bool FaultKindRowsInOrder() {
+    for (uint32_t i = 0; i < kFaultKindCount; ++i)
+        if (static_cast<uint32_t>(kFaultKinds[i].kind) != i || kFaultKinds[i].name == nullptr) return false;
+    return true;
+}
+static_assert(FaultKindRowsInOrder());
 
 class FaultLayer {
 public:

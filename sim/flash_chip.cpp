@@ -31,9 +31,9 @@ uint32_t FlashChip::WindowDifferences() {
     return n;
 }
 
-bool FlashChip::LoadState(const std::vector<uint8_t>& data) {
+bool FlashChip::LoadState(std::span<const uint8_t> data) {
     if (data.size() != kSize) return false;
-    chip_ = data;
+    chip_.assign(data.begin(), data.end());
     RefreshWindow();
     return true;
 }

@@ -19,7 +19,7 @@ public:
     const char* Name() const override { return "flash-chip"; }
     void Attach(Board& board) override;
     std::vector<uint8_t> SaveState() const override { return chip_; }
-    bool LoadState(const std::vector<uint8_t>& data) override;
+    bool LoadState(std::span<const uint8_t> data) override;
 
     // Chip operations of the BIOS's flash handler; false when the chip did not do them
     // (a fault, a range outside the part, or no power).

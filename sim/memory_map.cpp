@@ -17,6 +17,8 @@ public:
         m.AddRegion("PCIe configuration window (bus 0)", kPcieWindowBase, kPcieBusSize, 0xFF);
         m.AddRegion("chipset private registers", kChipsetPrivateBase, kChipsetPrivateSize);
         m.SetAllocationPool(kAllocationPoolBase, kAllocationPoolSize);
+        // Every mapping request is a chance for the fault layer's map_failure.
+        m.SetMapFaultSource([&board] { return board.Fault(FaultKind::MapFailure); });
     }
 };
 

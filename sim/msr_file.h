@@ -20,6 +20,7 @@ public:
     void Clear() {
         values_.clear();
         devices_.clear();
+        refusedWrites_ = 0;
     }
 
     // Unknown registers read as 0 and swallow writes, as the driver reports them.
@@ -27,7 +28,12 @@ public:
     void Write(uint32_t index, uint64_t value);
     bool Has(uint32_t index) const { return values_.count(index) || devices_.count(index); }
 
+    // A write the processor faults on (reserved bits set): the register keeps its value.
+    void RefuseWrite() { ++refusedWrites_; }
+    uint64_t RefusedWrites() const { return refusedWrites_; }
+
 private:
+    uint64_t refusedWrites_ = 0;
     std::map<uint32_t, uint64_t> values_;
     std::map<uint32_t, MsrDevice*> devices_;
 };

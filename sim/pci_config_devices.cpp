@@ -18,7 +18,7 @@ public:
         // 0:0.0 host bridge
         Header(0, 0, 0x0600, 0xA700);
         // Graphics control: 64 MiB stolen memory, 8 MiB GTT; bit 1 disables the VGA function.
-        Put32(0, 0, 0x50, igd ? 0x000001C0 : 0x000001C2);
+        Put32(0, 0, 0x50, igd && board.Profile().integratedGraphicsVga ? 0x000001C0 : 0x000001C2);
         // Device enables: bit 0 host bridge, bit 3 PEG 0:1.0, bit 4 integrated graphics, bit 15 0:8.0.
         Put32(0, 0, 0x54, igd ? 0x00008019 : 0x00008009);
 

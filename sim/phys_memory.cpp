@@ -8,6 +8,7 @@ void PhysMemory::Clear() {
     regions_.clear();
     windows_.clear();
     failures_.clear();
+    mapFault_ = nullptr;
     open_.clear();
     allocations_.clear();
     poolBase_ = poolSize_ = 0;
@@ -57,7 +58,8 @@ bool PhysMemory::FailureCovers(uint64_t start, uint64_t end) const {
 uint8_t* PhysMemory::Map(uint64_t phys, uint32_t length, uintptr_t* handle) {
     counters_.Add(Counter::Map);
     uint8_t* linear = nullptr;
-    if (length != 0 && !FailureCovers(phys, phys + length)) linear = Resolve(phys, length);
+    const bool faulted = mapFault_ && mapFault_();
+    if (length != 0 && !faulted && !FailureCovers(phys, phys + length)) linear = Resolve(phys, length);
     if (linear == nullptr) {
         counters_.Add(Counter::MapFailure);
         if (handle) *handle = 0;

@@ -53,6 +53,8 @@ public:
     }
 
     void InjectMapFailure(uint64_t start, uint64_t length) { failures_.push_back({start, start + length}); }
+    // Asked at every mapping request; a mapping fails when it answers true (the fault layer's map_failure).
+    void SetMapFaultSource(std::function<bool()> source) { mapFault_ = std::move(source); }
     void ClearMapFailures() { failures_.clear(); }
 
     size_t OpenMappingCount() const { return open_.size(); }
@@ -81,6 +83,7 @@ private:
     Counters& counters_;
     std::vector<MemoryRegion> regions_;
     std::vector<Range> failures_;
+    std::function<bool()> mapFault_;
     std::map<uintptr_t, OpenMapping> open_;
     uintptr_t nextHandle_ = 0x1000;
     uint64_t poolBase_ = 0, poolSize_ = 0;

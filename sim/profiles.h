@@ -12,10 +12,17 @@ struct BoardProfile {
     const char* name;
     const char* description;
     // processor
-    bool cpuUnlocked = true;
+    bool cpuUnlocked = true;           // overclocking bins 7 and programmable turbo ratio limits
     uint32_t performanceCores = 8;
     uint32_t efficientCores = 16;
     bool integratedGraphics = true;
+    bool integratedGraphicsVga = true;  // false: the graphics device is there, its VGA function disabled
+    bool turboDisengaged = false;      // MSR 0x1A0 bit 38
+    bool cpuidTurbo = true;            // CPUID leaf 6 EAX bit 1
+    uint8_t flexRatio = 0;             // MSR 0x194 bits 15:8
+    bool ringRatioOc = true;           // cache-domain ratio overclocking capability
+    bool mailboxStuckBusy = false;     // the overclocking mailbox never clears its run/busy bit
+    bool mailboxRejects = false;       // the overclocking mailbox answers every command with "locked"
     // SMBus and the devices on it
     bool smbusFunction = true;        // PCI 0:31.4 present (else its configuration space reads all ones)
     uint16_t smbusIoBase = chipset::kSmbusIoBase; // the I/O base the BIOS assigned it (0: none)

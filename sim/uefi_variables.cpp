@@ -61,7 +61,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 
 class Reader {
 public:
-    explicit Reader(const std::vector<uint8_t>& in) : in_(in) {}
+    explicit Reader(std::span<const uint8_t> in) : in_(in) {}
     bool U32(uint32_t& v) {
         if (in_.size() - pos_ < 4) return false;
         v = 0;
@@ -78,7 +78,7 @@ public:
     bool Done() const { return pos_ == in_.size(); }
 
 private:
-    const std::vector<uint8_t>& in_;
+    std::span<const uint8_t> in_;
     size_t pos_ = 0;
 };
 
@@ -127,7 +127,7 @@ public:
         return out;
     }
 
-    bool LoadState(const std::vector<uint8_t>& in) override {
+    bool LoadState(std::span<const uint8_t> in) override {
         Reader r(in);
         uint32_t count = 0;
         if (!r.U32(count)) return false;

@@ -1,5 +1,4 @@
-// Capsule files as the updater hands them to the update module, and the
-// files it writes. The module takes the capsule header's image size as the
+// Capsule files as the updater hands them to the update module. The module takes the capsule header's image size as the
 // size of the caller's buffer, so a file shorter than that never reaches it.
 #pragma once
 #include <cstddef>
@@ -19,15 +18,15 @@ inline constexpr size_t kCapsuleImageSizeOffset = 24;
 // Why these file contents must not go to the module, or nothing when they may.
 std::optional<std::string> CapsuleSizeProblem(std::span<const uint8_t> file);
 
+// A capsule of this board is 32 MiB and a header; a file of more than this is none.
+inline constexpr uint64_t kMaxCapsuleFileSize = 64ull << 20;
+
 struct FileResult {
     std::vector<uint8_t> bytes;
     std::string error;  // empty on success
 };
-FileResult ReadWholeFile(const std::string& path);
-// Reads the file and applies CapsuleSizeProblem.
+// Reads the file as a regular file of at most kMaxCapsuleFileSize bytes and applies
+// CapsuleSizeProblem.
 FileResult ReadCapsuleFile(const std::string& path);
-
-// Writes beside the target and renames over it, so a reader never sees half a file.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace romflash

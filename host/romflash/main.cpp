@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -13,8 +12,14 @@
 #include "CLI/CLI.hpp"
 #include "flash/module_state.h"
 #include "flash/region_table.h"
+#include "host/common/board_state.h"
+#include "host/common/fault_plan.h"
+#include "host/common/files.h"
+#include "host/common/numbers.h"
+#include "host/common/tool_options.h"
 #include "host/romflash/capsule_file.h"
 #include "host/romflash/make_capsule.h"
+#include "host/romflash/messages.h"
 #include "host/romflash/progress.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
@@ -22,9 +27,13 @@
 
 namespace {
 
+using romflash::CodeMeaning;
+using romflash::kIdentityBlockRecovery;
+using romflash::kInconsistentWarning;
+
 constexpr int kExitOk = 0;
 constexpr int kExitModuleFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = host::kExitUsage;
 
 // Any nonzero value asks the module for segment callbacks; the driver hands it back with each.
 constexpr uintptr_t kCallbackValue = 0x524F4D46;
@@ -32,16 +41,6 @@ constexpr uint32_t kImageSize = floq::kFlashSize;  // FLOQ_get_bios_image fills 
 constexpr uint32_t kInterfaceVersion = 4;  // FLOQ_check_bios_sw_version of the modules romflash knows
 
 using Json = nlohmann::ordered_json;
-
-bool ParseU32(const std::string& text, uint32_t& out) {
-    if (text.empty() || text[0] == '-') return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || end == nullptr || *end != '\0' || v > 0xFFFFFFFFull) return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-}
 
 std::string Hex(uint32_t v) {
     char t[16];
@@ -55,81 +54,40 @@ std::string Seconds(uint64_t us) {
     return t;
 }
 
-const char* CodeMeaning(uint32_t code) {
-    switch (code) {
-        case floq::kOk: return "success";
-        case floq::kErrProjectCode: return "the current BIOS is not this board's project";
-        case floq::kErrModel: return "the current BIOS is for another board model";
-        case floq::kErrCustomer: return "the current BIOS is for another customer";
-        case floq::kErrFormatByte: return "the boot identity block has an unknown format";
-        case floq::kErrRegionSignature: return "partial update refused: a region lacks its signature";
-        case floq::kErrIdentityBlock: return "the boot identity block was not found";
-        case floq::kErrDriver: return "the flash or a buffer could not be mapped";
-        case floq::kErrBufferSize: return "the buffer is smaller than the flash";
-        case floq::kErrCallerId: return "the caller id was refused";
-        case floq::kErrCapsuleFormat: return "not a capsule of this board";
-        case floq::kErrSecureLoad: return "the BIOS did not load the capsule";
-        case floq::kErrSecurity: return "the BIOS refused the capsule";
-        case floq::kErrFlashVerification: return "the flash did not verify";
-        case floq::kErrUnknownPreCheck: return "unknown pre-check";
-        default: return "unknown code";
-    }
-}
-
-std::string BoardList() {
-    std::string s;
-    for (uint32_t i = 0; i < SimBoardCount(); ++i)
-        s += std::string("  ") + SimBoardNameAt(i) + "  " + SimBoardDescriptionAt(i) + "\n";
-    return s;
-}
-
-std::string FaultList() {
-    std::string s;
-    for (uint32_t i = 0; i < SimFaultKindCount(); ++i) s += std::string(" ") + SimFaultName(i);
-    return s;
-}
-
-// "KIND[:SKIP[:COUNT]]": after SKIP chances, the next COUNT (default: every later one) fail.
-bool ArmFault(const std::string& faultText) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t colon; (colon = faultText.find(':', from)) != std::string::npos; from = colon + 1)
-        parts.push_back(faultText.substr(from, colon - from));
-    parts.push_back(faultText.substr(from));
-    if (parts.size() > 3) return false;
-    uint32_t skip = 0, count = 0xFFFFFFFF;
-    if (parts.size() > 1 && !ParseU32(parts[1], skip)) return false;
-    if (parts.size() > 2 && !ParseU32(parts[2], count)) return false;
-    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
-        if (parts[0] == SimFaultName(k)) {
-            SimArmFault(k, skip, count);
-            return true;
-        }
-    return false;
-}
-
 struct Output {
     bool json = false;
     std::FILE* progress = stdout;  // stderr with --json, so stdout holds one JSON document
+    const std::vector<host::FaultPlan>* faults = nullptr;
 };
 
-Json Outcome(uint32_t code, const romflash::UpdateModule& m) {
+Json Outcome(uint32_t code, const romflash::UpdateModule& m, const Output& out) {
     Json j;
     j["code"] = code;
     j["message"] = m.Message();
     j["blockCount"] = m.BlockCount();
+    if (out.faults && !out.faults->empty()) {
+        Json injected = Json::object();
+        for (const auto& [name, n] : host::FaultsInjected(*out.faults)) injected[name] = n;
+        j["faultsInjected"] = injected;
+    }
     return j;
 }
 
-void PrintOutcome(const char* step, uint32_t code, const romflash::UpdateModule& m) {
-    std::cout << step << ": " << m.Message() << "\n"
+// The module's text, or the code's meaning where the module left none.
+void PrintOutcome(const char* step, uint32_t code, const romflash::UpdateModule& m, const Output& out) {
+    const std::string message = m.Message();
+    std::cout << step << ": " << (message.empty() ? std::string(CodeMeaning(code)) : message)
+              << "\n"
               << std::string(std::strlen(step) + 2, ' ') << "return code " << Hex(code) << " ("
               << CodeMeaning(code) << "), block count " << m.BlockCount() << "\n";
+    if (out.faults && !out.faults->empty())
+        std::cout << std::string(std::strlen(step) + 2, ' ') << host::FaultsInjectedText(*out.faults) << "\n";
 }
 
-constexpr char kInconsistentWarning[] =
-    "The flash may be inconsistent: the update could not verify what it wrote.\n"
-    "Do not restart the board before an update has completed successfully.";
+// Said where a person reads: with the text output, or beside the JSON document.
+void Advise(const Output& out, const char* text) {
+    (out.json ? std::cerr : std::cout) << "romflash: " << text << "\n";
+}
 
 struct Live {
     romflash::UpdateProgress* progress;
@@ -149,9 +107,10 @@ int Check(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t cal
     m.SetCallerId(callerId);
     const uint32_t r = m.checkImage(capsule.data(), kCallbackValue, flags);
     if (out.json)
-        std::cout << Outcome(r, m).dump(2) << "\n";
+        std::cout << Outcome(r, m, out).dump(2) << "\n";
     else
-        PrintOutcome("check", r, m);
+        PrintOutcome("check", r, m, out);
+    if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
@@ -163,18 +122,20 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     uint32_t r = m.checkImage(capsule.data(), kCallbackValue, flags);
     if (r != floq::kOk) {
         if (out.json) {
-            Json j = Outcome(r, m);
+            Json j = Outcome(r, m, out);
             j["step"] = "check";
+            j["written"] = false;
             std::cout << j.dump(2) << "\n";
         } else {
-            PrintOutcome("check", r, m);
+            PrintOutcome("check", r, m, out);
             std::cout << "nothing was written\n";
         }
+        if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
         return kExitModuleFailed;
     }
     const uint32_t total = m.BlockCount();
     if (!out.json) {
-        PrintOutcome("check", r, m);
+        PrintOutcome("check", r, m, Output{out.json, out.progress, nullptr});
         std::cout.flush();
     }
 
@@ -192,23 +153,31 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     progress.Finish(m.BlockCount());
 
     const bool inconsistent = r == floq::kErrFlashVerification;
+    // Callers whose flash run only verifies get success without a single write: say so.
+    const bool written = progress.WriteRequests() != 0;
     if (out.json) {
-        Json j = Outcome(r, m);
+        Json j = Outcome(r, m, out);
         j["step"] = "update";
         j["blocksTotal"] = total;
         j["writeRequests"] = progress.WriteRequests();
         j["eraseRequests"] = progress.EraseRequests();
+        j["written"] = written;
         j["boardTimeUs"] = boardUs;
         if (inconsistent) j["warning"] = kInconsistentWarning;
         std::cout << j.dump(2) << "\n";
     } else {
-        PrintOutcome("update", r, m);
+        PrintOutcome("update", r, m, out);
         std::cout << "        " << progress.WriteRequests() << " write and " << progress.EraseRequests()
                   << " erase requests, " << progress.Callbacks() << " segment callbacks, "
                   << Seconds(boardUs) << " s on the board's clock\n";
+        if (!written)
+            std::cout << "nothing was written" << (r == floq::kOk ? ": the module verified the capsule and, for this "
+                                                                    "caller id and these flags, writes nothing"
+                                                                  : "")
+                      << "\n";
     }
-    // Said where a person reads: with the text output, or beside the JSON document.
-    if (inconsistent) (out.json ? std::cerr : std::cout) << "romflash: WARNING: " << kInconsistentWarning << "\n";
+    if (inconsistent) Advise(out, (std::string("WARNING: ") + kInconsistentWarning).c_str());
+    if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
@@ -218,16 +187,19 @@ int Read(romflash::UpdateModule& m, const std::string& path, uint32_t callerId, 
     m.SetCallerId(callerId);
     const uint32_t r = m.getImage(image.data(), &size);
     if (out.json) {
-        Json j = Outcome(r, m);
+        Json j = Outcome(r, m, out);
         j["size"] = size;
         std::cout << j.dump(2) << "\n";
     } else {
-        PrintOutcome("read", r, m);
+        PrintOutcome("read", r, m, out);
     }
+    if (r == floq::kErrIdentityBlock)
+        Advise(out, "The image cannot be read while the flash holds no boot identity block; an update with "
+                    "--flags 0x8 (UPD_SKIP_BOARD_CHECK) writes it again.");
     if (r != floq::kOk) return kExitModuleFailed;
     std::string error;
     if (size > image.size()) size = static_cast<uint32_t>(image.size());
-    if (!romflash::WriteFileAtomically(path, std::span<const uint8_t>(image.data(), size), error)) {
+    if (!host::ReplaceFile(path, std::span<const uint8_t>(image.data(), size), error)) {
         std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
@@ -240,11 +212,11 @@ int PreCheck(romflash::UpdateModule& m, uint32_t type, uint32_t callerId, const 
     m.SetCallerId(callerId);
     const uint32_t r = m.preCheck(type, &answer);
     if (out.json) {
-        Json j = Outcome(r, m);
+        Json j = Outcome(r, m, out);
         j["answer"] = answer;
         std::cout << j.dump(2) << "\n";
     } else {
-        PrintOutcome("precheck", r, m);
+        PrintOutcome("precheck", r, m, out);
         std::cout << "answer " << answer << "\n";
     }
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
@@ -262,7 +234,7 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
         return kExitUsage;
     }
     std::string error;
-    if (!romflash::WriteFileAtomically(path, made.capsule, error)) {
+    if (!host::ReplaceFile(path, made.capsule, error)) {
         std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
@@ -309,21 +281,14 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
 
 }  // namespace
 
+
 int main(int argc, char** argv) {
     CLI::App app{"romflash: check, write and read the BIOS of the simulated board through the update module"};
-    app.fallthrough();
-    // Options are "--name" everywhere, so a path such as /tmp/x.cap is never read as a "/name" option.
-    app.allow_windows_style_options(false);
-    std::string board = SimBoardName();
-    std::string stateFile, callerIdText = "0x0100", flagsText = "0";
-    std::vector<std::string> faults;
-    bool json = false;
-    app.add_option("--board", board, "simulated board profile")->capture_default_str();
-    app.add_option("--state", stateFile, "keep the board's flash and variables in this file between runs");
+    host::CommonOptions common;
+    host::AddCommonOptions(app, common);
+    std::string callerIdText = "0x0100", flagsText = "0";
     app.add_option("--caller-id", callerIdText, "FLOQ_caller_id for the calls")->capture_default_str();
     app.add_option("--flags", flagsText, "flags word for the image check and the update")->capture_default_str();
-    app.add_option("--fault", faults, "simulated board: KIND[:SKIP[:COUNT]] makes the board fail (kinds:" + FaultList() + ")");
-    app.add_flag("--json", json, "print one JSON object on stdout");
 
     std::string capsulePath, outPath, typeText;
     auto* check = app.add_subcommand("check", "validate a capsule (FLOQ_check_bios_image)");
@@ -344,89 +309,71 @@ int main(int argc, char** argv) {
     make->add_flag("--no-sicf", noSicf, "leave the \"SICF\" record out of the record store");
     make->add_option("--bsa-length", bsaText, "length of the BSA_ block's data (default: the flash's)");
     app.require_subcommand(1);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
-    }
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, "romflash")) return *exit;
 
-    uint32_t callerId = 0, flags = 0, type = 0;
-    const auto bad = [](const std::string& what, const std::string& text) {
-        std::cerr << "romflash: \"" << text << "\" is not a " << what << "\n";
+    // Every usage error is found before a file, the board or the module is touched.
+    const auto usage = [](const std::string& text) {
+        std::cerr << "romflash: " << text << "\n";
         return kExitUsage;
     };
-    if (!ParseU32(callerIdText, callerId)) return bad("32-bit caller id", callerIdText);
-    if (!ParseU32(flagsText, flags)) return bad("32-bit flags word", flagsText);
-    if (precheck->parsed() && !ParseU32(typeText, type)) return bad("pre-check type", typeText);
+    const auto bad = [&usage](const std::string& what, const std::string& text) {
+        return usage("\"" + text + "\" is not a " + what + " (numbers are decimal or 0x hex)");
+    };
+    uint32_t callerId = 0, flags = 0, type = 0;
+    if (std::string error; !host::CheckCommonOptions(common, error)) return usage(error);
+    if (!host::ParseU32(callerIdText, callerId)) return bad("32-bit caller id", callerIdText);
+    if (!host::ParseU32(flagsText, flags)) return bad("32-bit flags word", flagsText);
+    if (update->parsed() && (flags & floq::UPD_VALIDATE_ONLY))
+        return usage("--flags " + flagsText + " has the validate-only bit 0x80000000, with which update would "
+                     "write nothing; use check to validate a capsule");
+    if (precheck->parsed() && !host::ParseU32(typeText, type)) return bad("pre-check type", typeText);
     if (make->parsed()) {
         uint32_t bsaLength = 0;
-        if (!ParseU32(changedText, recipe.changedBlocks)) return bad("block count", changedText);
-        if (!ParseU32(seedText, recipe.seed)) return bad("32-bit seed", seedText);
+        if (!host::ParseU32(changedText, recipe.changedBlocks)) return bad("block count", changedText);
+        if (!host::ParseU32(seedText, recipe.seed)) return bad("32-bit seed", seedText);
         if (!bsaText.empty()) {
-            if (!ParseU32(bsaText, bsaLength)) return bad("BSA_ length", bsaText);
+            if (!host::ParseU32(bsaText, bsaLength)) return bad("BSA_ length", bsaText);
             recipe.bsaLength = bsaLength;
         }
         recipe.withSicf = !noSicf;
+    }
+    bool knownBoard = false;
+    for (uint32_t i = 0; i < SimBoardCount(); ++i) knownBoard = knownBoard || common.board == SimBoardNameAt(i);
+    if (!knownBoard) {
+        std::cerr << "romflash: unknown board \"" << common.board << "\"; boards:\n" << host::BoardList();
+        return kExitUsage;
     }
 
     // The capsule is read and judged before the board or the module is touched.
     std::vector<uint8_t> capsule;
     if (check->parsed() || update->parsed()) {
         romflash::FileResult file = romflash::ReadCapsuleFile(capsulePath);
-        if (!file.error.empty()) {
-            std::cerr << "romflash: " << file.error << "; nothing was done\n";
-            return kExitUsage;
-        }
+        if (!file.error.empty()) return usage(file.error + "; nothing was done");
         capsule = std::move(file.bytes);
     }
 
-    // Saving happens after the module has written the flash: find out now whether it can be done.
-    if (!stateFile.empty()) {
-        const std::string probe = stateFile + ".tmp";
-        std::FILE* f = std::fopen(probe.c_str(), "ab");
-        if (f == nullptr) {
-            std::cerr << "romflash: cannot write the board state beside " << stateFile << "; nothing was done\n";
-            return kExitUsage;
-        }
-        std::fclose(f);
-        std::remove(probe.c_str());
-    }
-    if (SimSelectBoard(board.c_str()) != 0) {
-        std::cerr << "romflash: unknown board \"" << board << "\"; boards:\n" << BoardList();
-        return kExitUsage;
-    }
-    if (!stateFile.empty()) {
-        if (std::FILE* f = std::fopen(stateFile.c_str(), "rb")) {
-            std::fclose(f);
-            if (SimLoadState(stateFile.c_str()) != 0) {
-                std::cerr << "romflash: " << stateFile << " is not a board state file\n";
-                return kExitUsage;
-            }
-        }
-    }
-    for (const std::string& faultText : faults)
-        if (!ArmFault(faultText)) {
-            std::cerr << "romflash: \"" << faultText << "\" is not a fault (KIND[:SKIP[:COUNT]], kinds:" << FaultList() << ")\n";
-            return kExitUsage;
-        }
+    // The state is checked, locked for the whole command and read before the board takes it.
+    host::BoardState state;
+    if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
+        return usage(error + "; nothing was done");
+    if (SimSelectBoard(common.board.c_str()) != 0) return usage("cannot build board \"" + common.board + "\"");
+    if (std::string error; !common.stateFile.empty() && !state.Load(error))
+        return usage(error + "; nothing was done, and the file is left as it is");
+    host::ArmFaults(common.faults);
 
     Output out;
-    out.json = json;
-    out.progress = json ? stderr : stdout;
+    out.json = common.json;
+    out.progress = common.json ? stderr : stdout;
+    out.faults = &common.faults;
     int exitCode = kExitOk;
     if (make->parsed()) {
         exitCode = MakeCapsuleFile(outPath, recipe, out);
     } else {
         romflash::UpdateModule module;
-        if (!module.Load()) {
-            std::cerr << "romflash: " << module.Error() << "\n";
-            return kExitUsage;
-        }
-        if (const uint32_t version = module.checkSwVersion(); version != kInterfaceVersion) {
-            std::cerr << "romflash: " << module.Path() << " has interface version " << version << ", romflash knows "
-                      << kInterfaceVersion << "\n";
-            return kExitUsage;
-        }
+        if (!module.Load()) return usage(module.Error());
+        if (const uint32_t version = module.checkSwVersion(); version != kInterfaceVersion)
+            return usage(module.Path() + " has interface version " + std::to_string(version) + ", romflash knows " +
+                         std::to_string(kInterfaceVersion));
         if (check->parsed()) exitCode = Check(module, capsule, callerId, flags, out);
         if (update->parsed()) exitCode = Update(module, capsule, callerId, flags, out);
         if (read->parsed()) exitCode = Read(module, outPath, callerId, out);
@@ -435,8 +382,10 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
 
-    if (!stateFile.empty() && SimSaveState(stateFile.c_str()) != 0) {
-        std::cerr << "romflash: cannot save the board state to " << stateFile << "\n";
+    if (std::string error; !common.stateFile.empty() && !state.Save(error)) {
+        std::cerr << "romflash: cannot save the board state: " << error << "\nromflash: " << state.Path()
+                  << " still holds the board as it was before this command"
+                  << (update->parsed() ? ": the flash this update wrote is not in it" : "") << "\n";
         return kExitUsage;
     }
     return exitCode;

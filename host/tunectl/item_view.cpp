@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,25 @@ int32_t SignExtend24(uint32_t v) {
     return (v & 0x800000) ? static_cast<int32_t>(v | 0xFF000000u) : static_cast<int32_t>(v);
 }
 
+constexpr uint32_t kSubSettingWords = sizeof(SubSettingView) / 4;
+constexpr uint32_t kBlockEnd = 0xFFFFFFFF;
+
+// Sub-setting records up to the end word, within what the item says it wrote.
+std::vector<SubSettingView> ReadSettingsBlock(const ItemStatus& status, const uint32_t* block, uint32_t capacity) {
+    std::vector<SubSettingView> out;
+    if ((status.status & 0xFF & ~STATUS_DEFAULT) != STATUS_OK || status.dataSize > capacity) return out;
+    const uint32_t words = status.dataSize / 4;
+    for (uint32_t w = 0; w + kSubSettingWords <= words && block[w] != kBlockEnd; w += kSubSettingWords) {
+        SubSettingView v;
+        std::memcpy(&v, block + w, sizeof v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+uint32_t Kind(ItemId id) { return (id >> 16) & 0xFF; }
+uint32_t Scale(uint32_t minimum) { return minimum >> 24; }
+
 }  // namespace
 
 ItemView ReadItem(const NemloEntry& entry) {
@@ -32,10 +52,17 @@ ItemView ReadItem(const NemloEntry& entry) {
             labels.push_back(d.options[i] ? std::optional<std::string>(d.options[i]) : std::nullopt);
         item.options = std::move(labels);
     }
+    // Items that answer with a block (internal voltages) fill this one; it starts as an
+    // ended block, so an item that writes nothing leaves no records.
+    uint32_t block[64];
+    std::memset(block, 0xFF, sizeof block);
     ItemStatus status{};
+    status.data = block;
+    status.dataSize = sizeof block;
     entry.get(&status);
     item.status = status.status;
     item.value = status.value;
+    item.settings = ReadSettingsBlock(status, block, sizeof block);
     return item;
 }
 
@@ -90,6 +117,42 @@ std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index) {
     return int64_t{SignExtend24(d.minimum)} + int64_t{index} * d.step;
 }
 
+std::optional<std::string> PhysicalText(const ItemView& item) {
+    const ItemDescriptor& d = item.descriptor;
+    if (!item.settings.empty()) {
+        // Offset (key 0), target (key 1, index 0 = the processor's own) and mode (key 2), in mV.
+        std::string text;
+        for (const SubSettingView& s : item.settings) {
+            const int64_t mv = int64_t{SignExtend24(s.minimum)} + int64_t{s.value} * s.step;
+            std::string part;
+            if (s.key == 0) part = "offset " + std::to_string(mv) + " mV";
+            if (s.key == 1) part = s.value == 0 ? "target auto" : "target " + std::to_string(mv) + " mV";
+            if (s.key == 2) part = "mode " + std::to_string(s.value);
+            if (!part.empty()) text += (text.empty() ? "" : ", ") + part;
+        }
+        return text;
+    }
+    const auto p = PhysicalValue(d, item.value);
+    if (!p) return std::nullopt;
+    char buf[64];
+    if (Kind(d.id) == 0x01 && Scale(d.minimum) == 0xFF) {  // a frequency in kHz
+        std::snprintf(buf, sizeof buf, "%lld.%03lld MHz", static_cast<long long>(*p / 1000),
+                      static_cast<long long>(*p % 1000));
+        return std::string(buf);
+    }
+    if ((Kind(d.id) == 0x01 && Scale(d.minimum) == 0x02) ||
+        (Kind(d.id) == 0x06 && item.name && item.name->find("Ratio") != std::string::npos))
+        return "ratio " + std::to_string(*p);
+    if (Kind(d.id) == 0x02 && Scale(d.minimum) == 0xFE) {  // a voltage in 10 uV
+        std::snprintf(buf, sizeof buf, "%lld.%02lld mV", static_cast<long long>(*p / 100),
+                      static_cast<long long>(*p % 100 < 0 ? -(*p % 100) : *p % 100));
+        return std::string(buf);
+    }
+    std::string text = std::to_string(*p);
+    if (Scale(d.minimum)) text += " (scale " + Hex(Scale(d.minimum), 2) + ")";
+    return text;
+}
+
 nlohmann::ordered_json ItemJson(const ItemView& item) {
     const ItemDescriptor& d = item.descriptor;
     nlohmann::ordered_json j;
@@ -111,6 +174,8 @@ nlohmann::ordered_json ItemJson(const ItemView& item) {
     j["upperLimit"] = d.upperLimit;
     j["status"] = item.status;
     j["value"] = item.value;
+    const auto physical = PhysicalText(item);
+    j["physical"] = physical ? nlohmann::ordered_json(*physical) : nlohmann::ordered_json(nullptr);
     return j;
 }
 
@@ -120,11 +185,7 @@ std::string ItemTable(const std::vector<ItemView>& items) {
     int n = 0;
     for (const auto& item : items) {
         const ItemDescriptor& d = item.descriptor;
-        std::string physical = "-";
-        if (auto p = PhysicalValue(d, item.value)) {
-            physical = std::to_string(*p);
-            if (d.minimum >> 24) physical += " (scale " + Hex(d.minimum >> 24, 2) + ")";
-        }
+        const std::string physical = PhysicalText(item).value_or("-");
         std::string range = "-";
         if (d.lowerLimit != 0 || d.upperLimit != 0)
             range = std::to_string(d.lowerLimit) + ".." + std::to_string(d.upperLimit);

@@ -9,12 +9,25 @@
 #include "host/nemlo/nemlo_host.h"
 #include "nlohmann/json.hpp"
 
+// One record of a settings block an item returns through `data`: the words
+// of a descriptor with the current value in word 1.
+struct SubSettingView {
+    uint32_t key;
+    int32_t value;
+    uint32_t flags;
+    int32_t defaultValue;
+    uint32_t minimum;
+    int32_t step;
+    int32_t count;
+};
+
 struct ItemView {
     ItemDescriptor descriptor{};
     std::optional<std::string> name;
     std::optional<std::vector<std::optional<std::string>>> options;
     int32_t status = STATUS_NO_ANSWER;
     int32_t value = 0;
+    std::vector<SubSettingView> settings;  // the block of items that answer with one
 };
 
 // Describes and reads one registry entry.
@@ -29,6 +42,9 @@ std::string StatusText(int32_t status);     // "0x21 ok+default"
 std::string FlagsText(uint32_t flags);      // "H R B27"
 // The physical value an index stands for (range items only).
 std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index);
+// The item's value as a person reads it, with its unit where the item's kind tells it
+// ("100.000 MHz", "ratio 58", "offset -50 mV, target 1000 mV, mode 1").
+std::optional<std::string> PhysicalText(const ItemView& item);
 
 nlohmann::ordered_json ItemJson(const ItemView& item);
 // An aligned table for people.

@@ -2,12 +2,15 @@
 // plug-in as a host application does and describes, reads and writes the
 // items the plug-in registered.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "CLI/CLI.hpp"
+#include "host/common/board_state.h"
+#include "host/common/fault_plan.h"
+#include "host/common/numbers.h"
 #include "host/common/plugin_loader.h"
+#include "host/common/tool_options.h"
 #include "host/tunectl/item_view.h"
 #include "sim/control.h"
 
@@ -15,14 +18,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitItemFailed = 1;
-constexpr int kExitUsage = 2;
-
-bool ParseNumber(const std::string& text, long long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtoll(text.c_str(), &end, 0);
-    return end != nullptr && *end == '\0';
-}
+constexpr int kExitUsage = host::kExitUsage;
 
 bool Succeeded(int32_t status) { return status == STATUS_OK || status == (STATUS_OK | STATUS_DEFAULT); }
 
@@ -30,27 +26,25 @@ void PrintTrace() {
     for (uint32_t i = 0; i < SimTraceLineCount(); ++i) std::fputs(SimTraceLine(i), stderr);
 }
 
-std::string BoardList() {
-    std::string s;
-    for (uint32_t i = 0; i < SimBoardCount(); ++i)
-        s += std::string("  ") + SimBoardNameAt(i) + "  " + SimBoardDescriptionAt(i) + "\n";
-    return s;
+nlohmann::ordered_json FaultsJson(const std::vector<host::FaultPlan>& faults) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& [name, n] : host::FaultsInjected(faults)) j[name] = n;
+    return j;
+}
+
+int Usage(const std::string& text) {
+    std::cerr << "tunectl: " << text << "\n";
+    return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
-    app.fallthrough();
-    // Options are "--name" everywhere, so a path such as /tmp/x.cap is never read as a "/name" option.
-    app.allow_windows_style_options(false);
-    std::string board = SimBoardName();
-    std::string stateFile;
-    bool trace = false, json = false;
-    app.add_option("--board", board, "simulated board profile")->capture_default_str();
-    app.add_option("--state", stateFile, "keep the board's variables and flash in this file between runs");
+    host::CommonOptions common;
+    host::AddCommonOptions(app, common);
+    bool trace = false;
     app.add_flag("--trace", trace, "print the plug-in's debug trace on stderr");
-    app.add_flag("--json", json, "print one JSON document on stdout");
 
     auto* list = app.add_subcommand("list", "every registered item in registration order");
     auto* boards = app.add_subcommand("boards", "the simulated board profiles");
@@ -64,47 +58,43 @@ int main(int argc, char** argv) {
     set->add_flag("--store", store, "write the item's BIOS setting");
     set->add_flag("--apply", apply, "program the running hardware");
     app.require_subcommand(1);
-    CLI11_PARSE(app, argc, argv);
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return *exit;
 
     if (boards->parsed()) {
-        std::cout << BoardList();
+        std::cout << host::BoardList();
         return kExitOk;
     }
-    if (SimSelectBoard(board.c_str()) != 0) {
-        std::cerr << "tunectl: unknown board \"" << board << "\"; boards:\n" << BoardList();
+    // Every usage error is found before the state file or the board is touched.
+    if (std::string error; !host::CheckCommonOptions(common, error)) return Usage(error);
+    bool knownBoard = false;
+    for (uint32_t i = 0; i < SimBoardCount(); ++i) knownBoard = knownBoard || common.board == SimBoardNameAt(i);
+    if (!knownBoard) {
+        std::cerr << "tunectl: unknown board \"" << common.board << "\"; boards:\n" << host::BoardList();
         return kExitUsage;
     }
-    if (!stateFile.empty()) {
-        if (std::FILE* f = std::fopen(stateFile.c_str(), "rb")) {
-            std::fclose(f);
-            if (SimLoadState(stateFile.c_str()) != 0) {
-                std::cerr << "tunectl: " << stateFile << " is not a board state file\n";
-                return kExitUsage;
-            }
-        }
-    }
-
     ItemId id = 0;
-    long long value = 0;
+    int64_t value = 0;
     if (get->parsed() || set->parsed()) {
-        long long parsed = 0;
-        if (!ParseNumber(idText, parsed) || parsed < 0 || parsed > 0xFFFFFFFFLL) {
-            std::cerr << "tunectl: \"" << idText << "\" is not an item id\n";
-            return kExitUsage;
-        }
+        uint32_t parsed = 0;
+        if (!host::ParseU32(idText, parsed))
+            return Usage("\"" + idText + "\" is not an item id (decimal or 0x hex)");
         id = static_cast<ItemId>(parsed);
     }
-    if (set->parsed() && (!ParseNumber(valueText, value) || value < INT32_MIN || value > UINT32_MAX)) {
-        std::cerr << "tunectl: \"" << valueText << "\" is not a 32-bit value\n";
-        return kExitUsage;
-    }
+    if (set->parsed() && !host::ParseInteger(valueText, INT32_MIN, UINT32_MAX, value))
+        return Usage("\"" + valueText + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
+
+    host::BoardState state;
+    if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
+        return Usage(error + "; nothing was done");
+    if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
+    if (std::string error; !common.stateFile.empty() && !state.Load(error))
+        return Usage(error + "; nothing was done, and the file is left as it is");
+    host::ArmFaults(common.faults);
+    const bool json = common.json;
 
     NemloClear();
     LoadedLibrary plugin;
-    if (!plugin.Load("tunelink32")) {
-        std::cerr << "tunectl: " << plugin.Error() << "\n";
-        return kExitUsage;
-    }
+    if (!plugin.Load("tunelink32")) return Usage(plugin.Error());
 
     int exitCode = kExitOk;
     if (list->parsed()) {
@@ -123,10 +113,13 @@ int main(int argc, char** argv) {
             exitCode = kExitUsage;
         } else if (get->parsed()) {
             const ItemView item = ReadItem(*entry);
-            if (json)
-                std::cout << ItemJson(item).dump(2) << "\n";
-            else
+            if (json) {
+                nlohmann::ordered_json j = ItemJson(item);
+                if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
+                std::cout << j.dump(2) << "\n";
+            } else {
                 std::cout << ItemTable({item});
+            }
             exitCode = Succeeded(item.status) ? kExitOk : kExitItemFailed;
         } else {
             ItemStatus status{};
@@ -140,6 +133,7 @@ int main(int argc, char** argv) {
                 j["operation"] = status.operation;
                 j["status"] = status.status;
                 j["item"] = ItemJson(after);
+                if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
                 std::cout << j.dump(2) << "\n";
             } else {
                 std::cout << "set " << IdText(id) << " = " << static_cast<int32_t>(value) << ": "
@@ -150,11 +144,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The list's JSON is an array of items: the faults are told beside it, on stderr.
+    if (!common.faults.empty() && (!json || list->parsed()))
+        (json ? std::cerr : std::cout) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
     std::cout.flush();
     if (trace) PrintTrace();
     plugin.Unload();
-    if (!stateFile.empty() && SimSaveState(stateFile.c_str()) != 0) {
-        std::cerr << "tunectl: cannot save the board state to " << stateFile << "\n";
+    if (std::string error; !common.stateFile.empty() && !state.Save(error)) {
+        std::cerr << "tunectl: cannot save the board state: " << error << "\ntunectl: " << state.Path()
+                  << " still holds the board as it was before this command\n";
         return kExitUsage;
     }
     return exitCode;

@@ -1,9 +1,140 @@
-// Group 0x03 (CPU tuning): the item table, in creation order. Its items arrive with
-// the group's classes.
+// Group 0x03 (CPU tuning): the item table, in creation order. Constructors
+// read rows created before them (core group counts, base ratios), so the
+// order is part of the table. The external-voltage and DRAM PMIC rows follow
+// the internal voltages (see the end of the table).
+#include "items/cpu/avx_offset_item.h"
+#include "items/cpu/bclk_item.h"
+#include "items/cpu/core_select_item.h"
+#include "items/cpu/cpu_slots.h"
+#include "items/cpu/gt_ratio_item.h"
+#include "items/cpu/internal_voltage_item.h"
+#include "items/cpu/ratio_staging.h"
+#include "items/cpu/ring_ratio_item.h"
+#include "items/cpu/turbo_ratio_item.h"
+#include "firmware/nvram_items.h"
 #include "plugin/chains.h"
 
 namespace plugin {
+namespace {
 
-ItemChain CpuTuningChain() { return {}; }
+constinit ItemSlots<CpuSlot> g_slots;
+
+constexpr C_ITEM** Slot(CpuSlot s) { return g_slots[s]; }
+
+using S = CpuSlot;
+
+// A hidden item: a 1- or 2-byte field of one of the two overclocking variables.
+template <class Item, uint32_t Width, uint32_t Offset>
+constexpr ItemEntry Field(ItemId id, CpuSlot slot) {
+    return MakeEntry<Item, Width, Offset>(Offer::Hidden, Slot(slot), {.id = id});
+}
+template <uint32_t Offset>
+constexpr ItemEntry Ap(ItemId id, CpuSlot slot) { return Field<firmware::C_OCMR_AP_ITEM, 1, Offset>(id, slot); }
+template <uint32_t Offset, uint32_t Width = 1>
+constexpr ItemEntry Ocmr(ItemId id, CpuSlot slot) { return Field<firmware::C_OCMR_ITEM, Width, Offset>(id, slot); }
+
+// Per-item constants of the classes that serve several items.
+constexpr CoreSelectRow kPCoreSelect{S::PGroupCount, true};
+constexpr CoreSelectRow kECoreSelect{S::EGroupCount, false};
+
+constexpr TurboRatioRow kPDefaultRatioView{.defaultView = true, .select = S::PCoreSelect,
+                                           .firstDefaultRatio = S::PDefaultRatio0, .ratioMsr = 0,
+                                           .baseFromPlatformInfo = false, .baseRatio = S::Count,
+                                           .liveRatios = nullptr, .biosRatios = nullptr,
+                                           .firstBiosRatio = S::Count, .biosCommit = S::Count,
+                                           .commitsRatioCeiling = false};
+constexpr TurboRatioRow kPCoreRatio{.defaultView = false, .select = S::PCoreSelect, .firstDefaultRatio = S::Count,
+                                    .ratioMsr = 0x1AD, .baseFromPlatformInfo = true, .baseRatio = S::Count,
+                                    .liveRatios = PCoreLiveRatios, .biosRatios = PCoreBiosRatios,
+                                    .firstBiosRatio = S::PBiosRatio0, .biosCommit = S::PBiosCommit,
+                                    .commitsRatioCeiling = true};
+constexpr TurboRatioRow kECoreRatio{.defaultView = false, .select = S::ECoreSelect, .firstDefaultRatio = S::Count,
+                                    .ratioMsr = 0x650, .baseFromPlatformInfo = false, .baseRatio = S::EBaseRatio,
+                                    .liveRatios = ECoreLiveRatios, .biosRatios = ECoreBiosRatios,
+                                    .firstBiosRatio = S::EBiosRatio0, .biosCommit = S::EBiosCommit,
+                                    .commitsRatioCeiling = false};
+
+constexpr const char* kPairTrace = "*ptr  : 0x%X, *(ptr + 1)  : 0x%X\n";
+constexpr const char* kSystemAgentPairTrace = "*ptr  : 0x%X, *(ptr + 1) : 0x%X\n";
+constexpr InternalVoltageRow kCoreVoltage{0, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
+constexpr InternalVoltageRow kSystemAgentVoltage{4, 700, 300, 901, 0, 1000, false, S::Count, kSystemAgentPairTrace};
+constexpr InternalVoltageRow kL2Voltage{5, 250, 750, 1671, 0x00FFFC19, 1999, true, S::EGroupCount, kPairTrace};
+constexpr InternalVoltageRow kCacheVoltage{2, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
+
+constexpr GtRatioRow kGraphicsRatio{S::GtBiosRatio};
+
+constexpr ItemEntry kCpuTuningItems[] = {
+    MakeEntry<C_GROUP_ITEM>(Offer::Offered, Slot(S::Header), {.id = 0x030600A0, .flags = ITEM_FLAG_HIDDEN}),
+
+    Ap<2>(0x0300FF13, S::PDefaultRatio0), Ap<3>(0x0300FF14, S::PDefaultRatio1),
+    Ap<4>(0x0300FF15, S::PDefaultRatio2), Ap<5>(0x0300FF16, S::PDefaultRatio3),
+    Ap<6>(0x0300FF17, S::PDefaultRatio4), Ap<7>(0x0300FF19, S::PDefaultRatio5),
+    Ap<8>(0x0300FF1A, S::PDefaultRatio6), Ap<9>(0x0300FF1B, S::PDefaultRatio7),
+    Ap<0>(0x0300FF20, S::PGroupCount), Ap<1>(0x0300FF21, S::EGroupCount),
+    Ap<10>(0x0300FF22, S::ApByte10), Ap<11>(0x0300FF23, S::EBaseRatio),
+
+    Ocmr<0x37>(0x03FF0001, S::PBiosCommit),
+    Ocmr<0x38>(0x03FF0002, S::PBiosRatio0), Ocmr<0x39>(0x03FF0003, S::PBiosRatio1),
+    Ocmr<0x3A>(0x03FF0004, S::PBiosRatio2), Ocmr<0x3B>(0x03FF0005, S::PBiosRatio3),
+    Ocmr<0x3C>(0x03FF0006, S::PBiosRatio4), Ocmr<0x3D>(0x03FF0007, S::PBiosRatio5),
+    Ocmr<0x3E>(0x03FF0008, S::PBiosRatio6), Ocmr<0x3F>(0x03FF0009, S::PBiosRatio7),
+    Ocmr<0x49>(0x03FF0011, S::EBiosCommit),
+    Ocmr<0x4A>(0x03FF0012, S::EBiosRatio0), Ocmr<0x4B>(0x03FF0013, S::EBiosRatio1),
+    Ocmr<0x4C>(0x03FF0014, S::EBiosRatio2), Ocmr<0x4D>(0x03FF0015, S::EBiosRatio3),
+    Ocmr<0x4E>(0x03FF0016, S::EBiosRatio4), Ocmr<0x4F>(0x03FF0017, S::EBiosRatio5),
+    Ocmr<0x50>(0x03FF0018, S::EBiosRatio6), Ocmr<0x51>(0x03FF0019, S::EBiosRatio7),
+    Ocmr<0x35>(0x03FF0050, S::GtBiosRatio),
+    Ocmr<0x161>(0x03FF0090, S::Ocmr161), Ocmr<0x1B1>(0x03FF0020, S::DramVoltageRange),
+    Ocmr<0x15C>(0x03FF0062, S::Ocmr15C), Ocmr<0x63>(0x03FF0063, S::Ocmr63), Ocmr<0x61>(0x03FF0064, S::Ocmr61),
+    Ocmr<0x226>(0x03FF0065, S::Ocmr226), Ocmr<0x4BC>(0x03FF0066, S::Ocmr4BC), Ocmr<0x4BD>(0x03FF0067, S::Ocmr4BD),
+    Ocmr<0x4BE>(0x03FF0068, S::Ocmr4BE), Ocmr<0x2E>(0x03FF0069, S::Ocmr2E), Ocmr<0x2D>(0x03FF006A, S::Ocmr2D),
+    Ocmr<0x157>(0x03FF006B, S::Ocmr157), Ocmr<0x158>(0x03FF006C, S::Ocmr158),
+    Ocmr<0x4A3, 2>(0x03FF006D, S::Ocmr4A3), Ocmr<0x4A5, 2>(0x03FF006E, S::Ocmr4A5),
+    Ocmr<0x566>(0x03FF006F, S::Ocmr566), Ocmr<0x565>(0x03FF0070, S::Ocmr565),
+
+    MakeEntry<C_OCMR_ITEM_BCLK, 4u, 1u>(Offer::Offered, Slot(S::BaseClock),
+        {.id = 0x03010011, .name = "BCLK Frequency", .flags = ITEM_FLAG_BIT27, .defaultValue = 6000,
+         .minimum = 0xFF009C40, .step = 10, .count = 49801}),
+    MakeEntry<GT_RATIO_ITEM, &kGraphicsRatio>(Offer::Offered, Slot(S::GraphicsRatio),
+        {.id = 0x03010060, .name = "CPU Graphics Frequency", .flags = ITEM_FLAG_BIT27, .minimum = 0x02000001,
+         .step = 1, .count = 60}),
+    MakeEntry<C_CORE_SELECT_ITEM, &kPCoreSelect>(Offer::Offered, Slot(S::PCoreSelect),
+        {.id = 0x030600F0, .name = "Physical performance core select", .flags = ITEM_FLAG_HIDDEN}),
+    MakeEntry<C_CORE_SELECT_ITEM, &kECoreSelect>(Offer::Offered, Slot(S::ECoreSelect),
+        {.id = 0x030600F5, .name = "Physical efficient core select", .flags = ITEM_FLAG_HIDDEN}),
+    MakeEntry<C_TURBO_RATIO_ITEM, &kPDefaultRatioView>(Offer::Offered, Slot(S::PDefaultRatioView),
+        {.id = 0x030600F9, .name = "Default Performance Core Ratio", .flags = ITEM_FLAG_READONLY, .minimum = 8,
+         .step = 1, .count = 76}),
+    MakeEntry<C_TURBO_RATIO_ITEM, &kPCoreRatio>(Offer::Offered, Slot(S::PCoreRatio),
+        {.id = 0x03060013, .name = "Performance Core Ratio", .minimum = 8, .step = 1, .count = 76}),
+    MakeEntry<C_TURBO_RATIO_ITEM, &kECoreRatio>(Offer::Offered, Slot(S::ECoreRatio),
+        {.id = 0x03060015, .name = "Efficient Core Ratio", .minimum = 8, .step = 1, .count = 76}),
+    MakeEntry<C_RING_RATIO_ITEM>(Offer::Offered, Slot(S::CacheRatio),
+        {.id = 0x030600FD, .name = "CPU Cache Ratio", .minimum = 8, .step = 1, .count = 76}),
+    MakeEntry<C_AVX_OFFSET_ITEM>(Offer::Offered, Slot(S::AvxOffset),
+        {.id = 0x03060F0A, .name = "AVX Offset", .flags = ITEM_FLAG_BIT27, .step = 1, .count = 31}),
+    MakeEntry<C_GROUP3_CPU_INTERNAL_VOLTAGE, &kCoreVoltage>(Offer::Offered, Slot(S::CoreVoltage),
+        {.id = 0x030D0012, .name = "Global Core SVID Voltage", .flags = ITEM_FLAG_BIT27}),
+    MakeEntry<C_GROUP3_CPU_INTERNAL_VOLTAGE, &kSystemAgentVoltage>(Offer::Offered, Slot(S::SystemAgentVoltage),
+        {.id = 0x030D0022, .name = "CPU System Agent Voltage", .flags = ITEM_FLAG_BIT27}),
+    MakeEntry<C_GROUP3_CPU_INTERNAL_VOLTAGE, &kL2Voltage>(Offer::Offered, Slot(S::L2Voltage),
+        {.id = 0x030D0026, .name = "CPU L2 Voltage", .flags = ITEM_FLAG_BIT27}),
+    MakeEntry<C_GROUP3_CPU_INTERNAL_VOLTAGE, &kCacheVoltage>(Offer::Offered, Slot(S::CacheVoltage),
+        {.id = 0x030D0028, .name = "Cache SVID Voltage", .flags = ITEM_FLAG_BIT27}),
+
+    // External voltages ("Actual VRM Core Voltage" .. "CPU Graphics Voltage") and the DRAM PMIC
+    // items ("SPD HUB VLDO (1.8V)" .. "pmic select") come here, in that order.
+};
+static_assert(g_slots.EachFilledOnceBy(kCpuTuningItems));
+
+}  // namespace
+
+C_ITEM** CpuItemSlot(CpuSlot slot) {
+    // A row's "no slot" (Count) is an empty slot, never one past the table.
+    static C_ITEM* none = nullptr;
+    return static_cast<uint32_t>(slot) < kCpuSlotCount ? Slot(slot) : &none;
+}
+
+ItemChain CpuTuningChain() { return kCpuTuningItems; }
 
 }  // namespace plugin

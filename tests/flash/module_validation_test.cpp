@@ -117,7 +117,8 @@ TEST_F(Validation, BoardChecksRefuseInOrderAndLeaveTheMessage) {
         {"project code", kIdentityBlock + 106, "Q7000", 5, 0, 0x80000001},
         {"skipped with UPD_SKIP_BOARD_CHECK", kIdentityBlock + 106, "Q7000", 5, 0x8, 0},
         {"no anchor", 0x01FFF000, "\0", 1, 0, 0x80000010},
-        {"no anchor, board checks skipped", 0x01FFF000, "\0", 1, 0x8, 0x80000010},
+        // The block is read only for the checks the flag skips: a flash that lost it stays updatable.
+        {"no anchor, board checks skipped", 0x01FFF000, "\0", 1, 0x8, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -41,8 +41,16 @@ TEST(Tunectl, JsonListHasEveryRegisteredItemWithItsWords) {
     EXPECT_EQ(j[1]["flags"], 0x40000000u);
     EXPECT_EQ(j[4]["count"], 2);
     EXPECT_TRUE(j[4]["options"].is_null());
+    // Physical values with their units.
+    EXPECT_EQ(j[7]["name"], "BCLK Frequency");
+    EXPECT_EQ(j[7]["physical"], "100.000 MHz");
+    EXPECT_EQ(j[12]["physical"], "ratio 58");
+    EXPECT_EQ(j[16]["name"], "Global Core SVID Voltage");
+    EXPECT_EQ(j[16]["status"], 1);
+    EXPECT_EQ(j[16]["physical"], "offset 0 mV, target auto, mode 0");
+    EXPECT_TRUE(j[1]["physical"].is_null());
     for (const char* key : {"id", "name", "flags", "defaultValue", "minimum", "step", "count", "options",
-                            "lowerLimit", "upperLimit", "status", "value"})
+                            "lowerLimit", "upperLimit", "status", "value", "physical"})
         EXPECT_TRUE(j[0].contains(key)) << key;
 }
 

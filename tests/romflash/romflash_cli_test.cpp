@@ -17,25 +17,16 @@
 
 #include "nlohmann/json.hpp"
 #include "sim/bios_image.h"
+#include "tests/host/run_tool.h"
 
 namespace {
 
 namespace img = sim::image;
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode;  // -signal when the program was killed
-    std::string out, err;
-};
-
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using tool_test::RunResult;
+using tool_test::Slurp;
+using tool_test::Spit;
 
 // Each test works in a folder of its own in the build tree.
 std::string WorkDir() {
@@ -45,37 +36,14 @@ std::string WorkDir() {
     return dir;
 }
 
-// Runs romflash with the arguments split at blanks; with `fileSizeLimit` the program may write no
-// file beyond that many bytes (the kernel kills it with SIGXFSZ when it tries).
+// Runs romflash; with `fileSizeLimit` the program may write no file beyond that many bytes (the
+// kernel kills it with SIGXFSZ when it tries).
 RunResult RunTool(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
-                   bool keepOutput = true) {
-    const std::string base = ::testing::TempDir() + "romflash_run_" + std::to_string(getpid());
-    const std::string outPath = base + ".out", errPath = base + ".err";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = keepOutput ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : open("/dev/null", O_WRONLY);
-        const int err = keepOutput ? open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv{const_cast<char*>(ROMFLASH_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ROMFLASH_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), "", ""};
-    if (keepOutput) {
-        const auto out = Slurp(outPath), err = Slurp(errPath);
-        r.out.assign(out.begin(), out.end());
-        r.err.assign(err.begin(), err.end());
-    }
-    return r;
+                  bool keepOutput = true) {
+    tool_test::RunOptions o;
+    o.fileSizeLimit = fileSizeLimit;
+    o.keepOutput = keepOutput;
+    return tool_test::Run(ROMFLASH_PATH, args, o);
 }
 
 nlohmann::json Json(const RunResult& r) {
@@ -234,7 +202,9 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_NE(r.err.find("Do not restart the board before an update has completed successfully"), std::string::npos)
         << r.err;
     EXPECT_EQ(j["warning"], "The flash may be inconsistent: the update could not verify what it wrote.\n"
-                            "Do not restart the board before an update has completed successfully.");
+                            "Do not restart the board before an update has completed successfully. Run the update "
+                            "again; if it then stops with 0x80000010 (the boot identity block was lost), run it "
+                            "with --flags 0x8.");
 
     const RunResult text = RunTool({"--fault", "flash_write_failure", "update", Capsule()});
     EXPECT_EQ(text.exitCode, 1);

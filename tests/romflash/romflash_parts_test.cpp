@@ -38,17 +38,6 @@ TEST(CapsuleFile, RefusesFilesShorterThanTheHeaderOrTheirOwnImageSize) {
     }
 }
 
-TEST(CapsuleFile, AtomicWriteReplacesTheFileWhole) {
-    const std::string path = ::testing::TempDir() + "romflash_atomic.bin";
-    std::string error;
-    ASSERT_TRUE(romflash::WriteFileAtomically(path, std::vector<uint8_t>(1000, 1), error)) << error;
-    ASSERT_TRUE(romflash::WriteFileAtomically(path, std::vector<uint8_t>(10, 2), error)) << error;
-    const auto back = romflash::ReadWholeFile(path);
-    EXPECT_EQ(back.bytes, std::vector<uint8_t>(10, 2));
-    EXPECT_FALSE(romflash::ReadWholeFile(path + ".tmp").error.empty()) << "the temporary file is left behind";
-    EXPECT_FALSE(romflash::WriteFileAtomically("/nonexistent-dir/x.bin", std::vector<uint8_t>(1), error));
-}
-
 TEST(Progress, AreaNamesFollowTheFlashMapWithTheRecordStoreInsideFvBackup) {
     struct Case {
         uint32_t offset;

@@ -26,18 +26,22 @@ set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwr
 
 # --- tunelink32.dll, the plug-in (32-bit only) ---
 set(tunelink32.dll_EXPORTS main mainA mainW)
-# The driver operations the items call so far (the BIOS variable service and
-# the global lock: port reads and writes, mappings); each further operation
-# joins the list with the first code that calls it.
+# The driver operations the items call so far: port reads and writes and
+# mappings (the BIOS variable service, the global lock, PCI configuration, the
+# graphics ratio registers) and MSRs (the CPU tuning items and the overclocking
+# mailbox); each further operation joins the list with the first code that
+# calls it.
 set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
-set(tunelink32.dll_IMPORTS_KESMO.dll GetPortVal MapPhysToLin SetPortVal UnmapPhysicalMemory)
 set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
+set(tunelink32.dll_IMPORTS_KESMO.dll
+  GetPortVal SetPortVal KESMO_ReadMSR KESMO_WriteMSR MapPhysToLin UnmapPhysicalMemory)
 # The OS services of platform/os_windows.cpp (one object: all of them come
 # along with the trace). GetSystemFirmwareTable is looked up at run time and
 # never imported.
 set(tunelink32.dll_IMPORTS_KERNEL32.dll
   ${crt_dll_kernel32} GetProcAddress GetTickCount LoadLibraryA OutputDebugStringA Sleep)
-# memcpy: ACPI table copies and the variable service's request block.
+# memcpy: ACPI table copies, the variable service's request block, records
+# copied to and from the host's blocks.
 set(tunelink32.dll_IMPORTS_msvcrt.dll ${crt_dll_msvcrt} memcpy)
 
 # --- KESMO.dll, the simulated driver (both widths) ---

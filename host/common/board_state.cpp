@@ -1,0 +1,125 @@
+#include "host/common/board_state.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "host/common/files.h"
+#include "sim/control.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Writable(const std::string& path) {
+#if defined(_WIN32)
+    return _access(path.c_str(), 2) == 0;
+#else
+    return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+// The file a name stands for: a link is followed to its target (which may not exist yet), so the
+// state is written where the link points and the link stays.
+bool ResolveLinks(const std::string& given, std::string& resolved, std::string& error) {
+    std::error_code ec;
+    fs::path p = given;
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            resolved = p.string();
+            return true;
+        }
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) {
+            error = "cannot follow the link " + p.string() + ": " + ec.message();
+            return false;
+        }
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    error = "cannot follow the link " + given + ": too many levels of links";
+    return false;
+}
+
+}  // namespace
+
+bool BoardState::Open(const std::string& given, std::chrono::milliseconds wait, std::string& error) {
+    if (!ResolveLinks(given, path_, error)) return false;
+    const std::string shown = path_ == given ? given : given + " (a link to " + path_ + ")";
+    std::string folder = fs::path(path_).parent_path().string();
+    if (folder.empty()) folder = ".";
+
+    struct stat st {};
+    existed_ = ::stat(path_.c_str(), &st) == 0;
+    if (!existed_ && errno != ENOENT) {
+        error = "cannot use the board state " + shown + ": " + SystemReason(errno);
+        return false;
+    }
+    if (existed_) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "the board state " + shown + " is not a regular file";
+            return false;
+        }
+        // Read-only by its mode even where the user could write it anyway (root): the update it
+        // would get must not replace it.
+        if (!Writable(path_) || (st.st_mode & 0222) == 0) {
+            error = "the board state " + shown + " is read-only: the command would have to replace it";
+            return false;
+        }
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        error = "cannot keep the board state in " + folder + ": " + SystemReason(errno);
+        return false;
+    }
+    if (!S_ISDIR(dir.st_mode) || !Writable(folder)) {
+        error = "cannot write in " + folder + ", where the board state " + shown + " is replaced";
+        return false;
+    }
+    if (!lock_.Acquire(path_ + ".lock", wait, error)) return false;
+    if (!existed_) {
+        // Another program may have made it while we waited.
+        existed_ = ::stat(path_.c_str(), &st) == 0;
+        if (!existed_) return true;
+    }
+    FileBytes file = ReadRegularFile(path_, kMaxStateFileSize);
+    if (!file.error.empty()) {
+        error = file.error;
+        lock_.Release();
+        return false;
+    }
+    bytes_ = std::move(file.bytes);
+    return true;
+}
+
+bool BoardState::Load(std::string& error) {
+    if (!existed_) return true;
+    char reason[256] = "";
+    const int r = SimLoadStateBytes(bytes_.data(), static_cast<uint32_t>(bytes_.size()), reason, sizeof reason);
+    // The board holds it now; the bytes are not needed again.
+    std::vector<uint8_t>().swap(bytes_);
+    if (r != 0) {
+        error = path_ + " is not a board state this board can take: " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool BoardState::Save(std::string& error) {
+    uint32_t size = 0;
+    const uint8_t* bytes = SimStateBytes(&size);
+    if (bytes == nullptr || size == 0) {
+        error = "the board gave no state to save";
+        return false;
+    }
+    return ReplaceFile(path_, std::span<const uint8_t>(bytes, size), error);
+}
+
+}  // namespace host

@@ -1,0 +1,178 @@
+#include "host/common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace host {
+namespace {
+
+#if defined(_WIN32)
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+int Sync(int fd) { return _commit(fd); }
+int ProcessId() { return _getpid(); }
+#else
+// Non-blocking, so that opening a FIFO does not wait for a writer before fstat can refuse it.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+int Sync(int fd) { return fsync(fd); }
+int ProcessId() { return static_cast<int>(getpid()); }
+#endif
+
+constexpr size_t kChunk = 1u << 24;  // one read or write call moves at most this much
+
+const char* KindOf(unsigned mode) {
+    if (S_ISDIR(mode)) return "a directory";
+#if !defined(_WIN32)
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a block device";
+#endif
+    if (S_ISCHR(mode)) return "a character device";
+    return "not a regular file";
+}
+
+std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize) {
+    FileBytes r;
+    const auto fail = [&r](std::string why) {
+        r.bytes.clear();
+        r.error = std::move(why);
+        return std::move(r);
+    };
+    // The name first: an open of a directory fails on Windows with a reason that names nothing.
+    struct stat byName {};
+    if (::stat(path.c_str(), &byName) == 0 && !S_ISREG(byName.st_mode))
+        return fail(path + " is " + KindOf(byName.st_mode) + ", not a file");
+    const int fd = ::open(path.c_str(), kReadFlags);
+    if (fd < 0) return fail("cannot open " + path + ": " + SystemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail("cannot read " + path + ": " + SystemReason(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(path + " is " + KindOf(st.st_mode) + ", not a file");
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxSize) {
+        ::close(fd);
+        return fail(path + " holds " + std::to_string(size) + " bytes, more than the " + Mib(maxSize) +
+                    " such a file can have");
+    }
+    r.bytes.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < r.bytes.size()) {
+        const size_t want = r.bytes.size() - done < kChunk ? r.bytes.size() - done : kChunk;
+        const auto n = ::read(fd, r.bytes.data() + done, static_cast<unsigned>(want));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail("cannot read " + path + ": " + SystemReason(e));
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    // Fewer bytes than its size, more than its size, or another size afterwards: it changed.
+    uint8_t extra;
+    const auto more = done == r.bytes.size() ? ::read(fd, &extra, 1) : 0;
+    struct stat after {};
+    const bool statted = ::fstat(fd, &after) == 0;
+    ::close(fd);
+    if (done != r.bytes.size() || more > 0 || !statted || after.st_size != st.st_size)
+        return fail(path + " changed size while it was read (" + std::to_string(size) + " bytes when opened" +
+                    (statted ? ", " + std::to_string(static_cast<uint64_t>(after.st_size)) + " after" : "") +
+                    "); nothing was taken from it");
+    return r;
+}
+
+bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    // Keep the mode of the file replaced (a state kept private stays private).
+    unsigned mode = 0666;
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) {
+            error = "cannot write " + path + ": it is a directory";
+            return false;
+        }
+        mode = static_cast<unsigned>(target.st_mode) & 07777;
+    } else {
+#if !defined(_WIN32)
+        // A new file gets what the user's mask allows, as one made by open() would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~static_cast<unsigned>(mask);
+#endif
+    }
+    std::mt19937 rng(static_cast<uint32_t>(std::random_device{}()) ^ static_cast<uint32_t>(ProcessId()));
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(rng() % 1000000);
+        fd = ::open(temp.c_str(), kCreateFlags, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = "cannot create a file beside " + path + ": " + SystemReason(errno);
+        return false;
+    }
+    int failure = 0;
+#if !defined(_WIN32)
+    if (::fchmod(fd, mode) != 0) failure = errno;
+#endif
+    for (size_t done = 0; failure == 0 && done < bytes.size();) {
+        const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
+        const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(want));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+        else done += static_cast<size_t>(n);
+    }
+    if (failure == 0 && Sync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    std::error_code ec;
+    if (failure == 0) {
+        std::filesystem::rename(temp, path, ec);
+        if (ec) {
+            std::filesystem::remove(temp, ec);
+            error = "cannot replace " + path + ": " + ec.message();
+            return false;
+        }
+#if defined(_WIN32)
+        (void)mode;
+#else
+        // The rename itself reaches the disk with the folder's entry.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+#endif
+        return true;
+    }
+    std::filesystem::remove(temp, ec);
+    error = "cannot write " + path + ": " + SystemReason(failure);
+    return false;
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+#include "host/common/numbers.h"
+
+namespace host {
+namespace {
+
+// Digits only, in base 10 or 16, at most `limit`.
+bool ParseMagnitude(std::string_view text, uint64_t limit, uint64_t& out) {
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        if (v > (limit - digit) / base) return false;
+        v = v * base + digit;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseU32(std::string_view text, uint32_t& out) {
+    uint64_t v = 0;
+    if (!ParseMagnitude(text, 0xFFFFFFFFu, v)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseInteger(std::string_view text, int64_t minimum, int64_t maximum, int64_t& out) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    uint64_t magnitude = 0;
+    if (!ParseMagnitude(text, uint64_t{1} << 62, magnitude)) return false;
+    const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (v < minimum || v > maximum) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,38 @@
+// What romflash and tunectl share on their command lines: the board, the
+// state file, faults, JSON output, and how a usage error ends (one line on
+// stderr, exit status 2).
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CLI/CLI.hpp"
+#include "host/common/fault_plan.h"
+
+namespace host {
+
+inline constexpr int kExitUsage = 2;
+
+struct CommonOptions {
+    std::string board;
+    std::string stateFile;
+    std::vector<std::string> faultTexts;
+    std::string lockWaitText = "10";
+    bool json = false;
+    // Filled by CheckCommonOptions.
+    std::vector<FaultPlan> faults;
+    std::chrono::milliseconds lockWait{10000};
+};
+
+void AddCommonOptions(CLI::App& app, CommonOptions& options);
+// Parses the command line: nothing when the tool goes on, else its exit status (0 after --help,
+// 2 after a usage error, which is printed as one line).
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& tool);
+// Checks the numbers and faults of the common options; false with the reason.
+bool CheckCommonOptions(CommonOptions& options, std::string& error);
+
+// The board profiles, one per line.
+std::string BoardList();
+
+}  // namespace host

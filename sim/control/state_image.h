@@ -1,0 +1,17 @@
+/* The board's state as the bytes of a state file, for tools that read and
+   write the file themselves (locking it, checking it is a regular file).
+   Part of the simulated driver's control API (sim/control.h). */
+#pragma once
+#include "sim/control/api.h"
+
+SIM_DECLS_BEGIN
+
+/* Encodes the state of the devices that keep any (flash, variables, CMOS), as a state file holds
+   it, into a buffer of the simulator's, valid until the next SimStateBytes or SimLoadStateBytes;
+   *size gets its length. */
+SIM_API const uint8_t* SimStateBytes(uint32_t* size);
+/* Loads a state file's bytes, all or nothing: 0, or -1 with the board unchanged and the reason, NUL
+   terminated and cut to reasonSize, in reason (when not null). */
+SIM_API int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t reasonSize);
+
+SIM_DECLS_END

@@ -1,0 +1,101 @@
+// The base clock and the graphics ratio.
+#include "cpu_fixture.h"
+
+namespace cpu_test {
+namespace {
+
+constexpr uint64_t kRatioOverride = 0xFEDC5994;
+constexpr uint64_t kMaxRatio = 0xFEDC5998;
+
+uint8_t Phys8(uint64_t address) {
+    uint8_t v = 0;
+    EXPECT_EQ(SimReadPhys(address, &v, 1), 0);
+    return v;
+}
+
+TEST_F(CpuItems, BaseClockReadsAsAnIndexOfTenKilohertzStepsFrom40MHz) {
+    struct Case {
+        uint32_t khz;
+        int32_t index;
+    };
+    for (const Case c : {Case{100000, 6000}, Case{0, 6000}, Case{40000, 0}, Case{30000, 0}, Case{538000, 49800},
+                         Case{0xFFF00000 | 100000, 6000}}) {
+        SimCpuSetBaseClockKhz(c.khz);
+        const ItemStatus s = Get(CpuSlot::BaseClock);
+        EXPECT_EQ(s.status, STATUS_OK) << c.khz;
+        EXPECT_EQ(s.value, c.index) << c.khz;
+    }
+    SimArmFault(FaultKind("mailbox_reject"), 0, 1);
+    const ItemStatus failed = Get(CpuSlot::BaseClock);
+    EXPECT_EQ(failed.status, STATUS_FAILED);
+    EXPECT_EQ(failed.value, test_support::kUntouchedValue);
+}
+
+TEST_F(CpuItems, BaseClockSetsTheProcessorLive) {
+    EXPECT_EQ(Set(CpuSlot::BaseClock, 0, 0).status, STATUS_OK) << "operation is not looked at";
+    EXPECT_EQ(Commands().back().command, 0x23);
+    EXPECT_EQ(Commands().back().data, 40000u);
+    EXPECT_EQ(SimCpuBaseClockKhz(), 40000u);
+    EXPECT_EQ(Set(CpuSlot::BaseClock, 6010, OP_APPLY).status, STATUS_OK);
+    EXPECT_EQ(SimCpuBaseClockKhz(), 100100u);
+
+    SimClearOcMailboxLog();
+    for (int32_t bad : {49801, -1, 0x7FFFFFFF}) EXPECT_EQ(Set(CpuSlot::BaseClock, bad, OP_APPLY).status, STATUS_FAILED);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(SimCpuLargestBaseClockKhz(), 100100u);
+
+    SimArmFault(FaultKind("mailbox_reject"), 0, 1);
+    EXPECT_EQ(Set(CpuSlot::BaseClock, 6000, OP_APPLY).status, STATUS_FAILED);
+}
+
+TEST_F(CpuItems, BaseClockOfALockedProcessorCarriesBit25) {
+    EXPECT_EQ(Info(CpuSlot::BaseClock).flags, ITEM_FLAG_BIT27);
+    Build("k900b-locked");
+    EXPECT_EQ(Info(CpuSlot::BaseClock).flags, ITEM_FLAG_BIT27 | ITEM_FLAG_BIT25);
+}
+
+TEST_F(CpuItems, GraphicsRatioFallsBackToTheOverrideAndThenTheMaximum) {
+    const ItemDescriptor d = Info(CpuSlot::GraphicsRatio);
+    EXPECT_EQ(d.defaultValue, 33 - 1);
+    EXPECT_EQ(d.count, 60);
+    EXPECT_EQ(Get(CpuSlot::GraphicsRatio).value, 33 - 1) << "no ceiling, no override: the maximum";
+    const uint8_t override = 20;
+    ASSERT_EQ(SimWritePhys(kRatioOverride, &override, 1), 0);
+    EXPECT_EQ(Get(CpuSlot::GraphicsRatio).value, 20 - 1);
+    ASSERT_EQ(SimCpuSetVfSettings(1, 45), 0);
+    EXPECT_EQ(Get(CpuSlot::GraphicsRatio).value, 45 - 1);
+
+    SimInjectMapFailure(kRatioOverride & ~0xFFFull, 0x1000);
+    ASSERT_EQ(SimCpuSetVfSettings(1, 0), 0);
+    EXPECT_EQ(Get(CpuSlot::GraphicsRatio).status, STATUS_FAILED);
+    SimClearMapFailures();
+    SimArmFault(FaultKind("mailbox_reject"), 0, 1);
+    EXPECT_EQ(Get(CpuSlot::GraphicsRatio).status, STATUS_FAILED);
+}
+
+TEST_F(CpuItems, GraphicsRatioSetsLiveAndStoresOnlyWhenAsked) {
+    ItemStatus s = Set(CpuSlot::GraphicsRatio, 39, 0);
+    EXPECT_EQ(s.status, STATUS_OK);
+    EXPECT_EQ(s.operation, OP_APPLY);
+    EXPECT_EQ(s.value, 39);
+    EXPECT_EQ(Vf(1) & 0xFF, 40u);
+    EXPECT_EQ(Phys8(kRatioOverride), 40);
+    EXPECT_EQ(OcmrByte(0x35), 0u) << "no OP_STORE: the BIOS setting stays";
+
+    s = Set(CpuSlot::GraphicsRatio, 44, OP_STORE);
+    EXPECT_EQ(s.status, STATUS_OK);
+    EXPECT_EQ(OcmrByte(0x35), 45u);
+    EXPECT_EQ(Phys8(kMaxRatio), 33) << "the maximum is never written";
+
+    for (int32_t bad : {60, -1}) EXPECT_EQ(Set(CpuSlot::GraphicsRatio, bad, OP_STORE).status, STATUS_FAILED);
+    EXPECT_EQ(OcmrByte(0x35), 45u);
+
+    // A rejected write leaves the override and the BIOS setting as they were.
+    SimArmFault(FaultKind("mailbox_reject"), 1, 1);
+    EXPECT_EQ(Set(CpuSlot::GraphicsRatio, 10, OP_STORE).status, STATUS_FAILED);
+    EXPECT_EQ(Phys8(kRatioOverride), 45);
+    EXPECT_EQ(OcmrByte(0x35), 45u);
+}
+
+}  // namespace
+}  // namespace cpu_test

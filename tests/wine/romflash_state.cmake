@@ -1,0 +1,42 @@
+# romflash.exe under Wine keeps a board state as the Linux build does: saved
+# whole beside its name with nothing left over, a damaged state refused and
+# left as it is, a folder refused as a capsule.
+set(dir ${WORK}/wine_state)
+file(REMOVE_RECURSE ${dir})
+file(MAKE_DIRECTORY ${dir})
+set(state ${dir}/board.state)
+
+function(run expected_exit)
+  execute_process(COMMAND ${WINE} ${ROMFLASH} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL expected_exit)
+    message(FATAL_ERROR "romflash ${ARGN}: exit ${rc}, expected ${expected_exit}\n${out}\n${err}")
+  endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Windows path form for the state, as a person under Windows types it.
+string(REPLACE "/" "\\" windows_state "Z:${state}")
+run(0 --state ${windows_state} make-capsule ${dir}/c.cap --changed-blocks 2)
+run(0 --state ${state} update ${dir}/c.cap)
+file(GLOB left ${dir}/board.state.*)
+if(left)
+  message(FATAL_ERROR "left beside the state: ${left}")
+endif()
+
+# The start of a state file, cut short after its magic and a few bytes.
+file(WRITE ${dir}/cut.state "VELDSIM2cut-off-here")
+file(SHA256 ${dir}/cut.state before)
+run(2 --state ${dir}/cut.state precheck 2)
+if(NOT err MATCHES "damaged or cut short")
+  message(FATAL_ERROR "no reason given: ${err}")
+endif()
+file(SHA256 ${dir}/cut.state after)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "a refused state was changed")
+endif()
+
+run(2 check ${dir})
+if(NOT err MATCHES "is a directory")
+  message(FATAL_ERROR "a folder as capsule: ${err}")
+endif()
+file(REMOVE_RECURSE ${dir})
