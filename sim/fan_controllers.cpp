@@ -83,10 +83,11 @@ void FanControllers::Attach(Board& board) {
 
 unsigned FanControllers::TachHeader(unsigned tach) const { return kTachWiring[tach % kTachs].header; }
 
-int FanControllers::SourceTemperature(unsigned header, uint8_t code) const {
+int FanControllers::SourceTemperature(unsigned header, uint8_t code) {
     const Header& h = kHeaderWiring[header];
     if (code == SoftwareCode(h.bank)) return static_cast<int8_t>(chip_->MonitorRegister(kSoftwareBank, h.softwareRegister));
-    auto* window = board_->Find<MonitorWindow>();
+    if (window_ == nullptr) window_ = board_->Find<MonitorWindow>();
+    MonitorWindow* window = window_;
     if (window == nullptr) return MonitorWindow::kNoReading;
     switch (code) {
         case kCpuSensor: return window->Temperature(MonitorWindow::kCpu);

@@ -18,6 +18,7 @@ namespace sim {
 
 class SuperIo;
 class PchGpioPads;
+class MonitorWindow;
 
 class FanControllers : public Device {
 public:
@@ -42,7 +43,7 @@ private:
         uint32_t maxRpm;
         uint32_t pulsesPerRevolution;
     };
-    int SourceTemperature(unsigned header, uint8_t code) const;
+    int SourceTemperature(unsigned header, uint8_t code);
     unsigned CurveDuty(unsigned header, int celsius) const;
     void Recompute();
     void UpdateSensePads();
@@ -50,6 +51,7 @@ private:
     Board* board_ = nullptr;
     SuperIo* chip_ = nullptr;
     PchGpioPads* pads_ = nullptr;
+    MonitorWindow* window_ = nullptr;  // found on first use (it attaches after the controllers)
     std::array<unsigned, kHeaders> duty_{};
     std::array<Fan, kTachs> fans_{};
 };

@@ -27,7 +27,7 @@ constexpr std::array<uint32_t, MonitorWindow::kRails> kNominalRails = {1200, 120
 }  // namespace
 
 void MonitorWindow::Attach(Board& board) {
-    board_ = &board;
+    fans_ = board.Find<FanControllers>();
     temperature_ = kIdleTemperatures;
     railMv_ = kNominalRails;
     divisor_.fill(2);
@@ -53,9 +53,8 @@ bool MonitorWindow::SetDivisor(unsigned tach, uint32_t divisor) {
 }
 
 uint16_t MonitorWindow::TachCount(unsigned tach) {
-    auto* fans = board_->Find<FanControllers>();
-    if (fans == nullptr) return 0;
-    return static_cast<uint16_t>(std::min<uint32_t>(fans->TachPulses(tach) / divisor_[tach], 0xFFFF));
+    if (fans_ == nullptr) return 0;
+    return static_cast<uint16_t>(std::min<uint32_t>(fans_->TachPulses(tach) / divisor_[tach], 0xFFFF));
 }
 
 uint8_t MonitorWindow::Register(uint8_t reg, bool latch) {

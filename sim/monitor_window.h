@@ -13,6 +13,8 @@
 
 namespace sim {
 
+class FanControllers;
+
 class MonitorWindow : public Device, public PortDevice {
 public:
     static constexpr uint16_t kFirstPort = 0xA00, kLastPort = 0xAFF;
@@ -37,7 +39,7 @@ private:
     uint8_t Register(uint8_t reg, bool latch);
     uint16_t TachCount(unsigned tach);
 
-    Board* board_ = nullptr;
+    FanControllers* fans_ = nullptr;
     std::array<int, kSensors> temperature_{};
     std::array<uint32_t, kRails> railMv_{};
     std::array<uint32_t, 7> divisor_{};
