@@ -99,6 +99,34 @@ TEST_F(FanItems, LowSpeedOffSetsTheDriveModePinsAndTheSensePadFollows) {
     }
 }
 
+// Each switch drives its own header's pins, and its sense pad reports what they select.
+TEST_F(FanItems, EverySwitchReadsTheModeItsPinsSelect) {
+    struct Case {
+        ItemId id;
+        unsigned header;
+        uint8_t pin1, pin2, lowSpeedBit;
+    };
+    const Case cases[] = {{kCpuLowSpeed, 0, 71, 3, 0x02},   {kSysLowSpeed, 1, 50, 52, 0x01},
+                          {kAux1LowSpeed, 2, 26, 27, 0x08}, {0x040D005D, 3, 44, 45, 0x10},
+                          {kAux4LowSpeed, 4, 35, 36, 0x40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        for (uint8_t mode : {0, 1}) {
+            SimSioConfigWrite(0x0D, 0xE1, 0xFF);
+            uint8_t block[2] = {0, mode};
+            EXPECT_EQ(SetBlock(c.id, block, 2).status, STATUS_OK);
+            EXPECT_EQ(SimSioConfigRead(0x0D, 0xE1), 0xFF & ~c.lowSpeedBit);
+            EXPECT_EQ(SimSioPinLevel(c.pin1), mode);
+            EXPECT_EQ(SimSioPinIsDriven(c.pin2), mode == 0 ? 1 : 0);
+            EXPECT_EQ(SimFanDriveMode(c.header), mode);
+            const ItemStatus g = Get(c.id);
+            EXPECT_EQ(g.status, STATUS_OK);
+            EXPECT_EQ(g.value, mode);
+        }
+    }
+    EXPECT_EQ(SimFanDriveMode(5), 1) << "the pump's pins were never touched";
+}
+
 TEST_F(FanItems, LowSpeedOnSetsTheHeadersBitAndTouchesNoPin) {
     uint8_t block[2] = {1, 0};
     SimSioConfigWrite(0x0D, 0x2C, 0xFF);
