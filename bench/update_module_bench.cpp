@@ -1,14 +1,17 @@
 // CPU time of the update module's two runs over the 32 MiB image on the
 // simulated board: a validation run, and a flash run over an image that
 // differs from the flash in one 4 KiB block. Beside them, in the same run,
-// what a memcmp and a memcpy over the same 32 MiB cost; each run reports its
-// time as a multiple of that baseline ("x_baseline"). Both runs include the
-// simulated BIOS's work on their requests (the capsule load and its digest).
+// what a memcmp and a memcpy over the same 32 MiB cost, one round beside each
+// call; each run reports its time as a multiple of that baseline ("x_baseline"). That time includes the
+// simulated BIOS's work on the module's requests (the capsule load and its
+// digest, the flash requests), which the board accounts per SMI: each run also
+// reports the firmware's share ("bios_x_baseline") and the module's own, the
+// rest ("module_x_baseline"), which carries the accounting's own cost (two
+// reads of the thread's CPU clock per SMI).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "flash/exports.h"
 #include "sim/bios_image.h"
+#include "sim/board.h"
 #include "sim/control.h"
 
 namespace {
@@ -41,6 +45,7 @@ struct Module {
     // One board for the module's life: it keeps its secure-flash buffers from its first call on.
     static Module Load() {
         SimSelectBoard("k900b");
+        sim::Board::Instance().TimeSmiService(true);
         Module m;
         m.handle = dlopen(UPDATE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (m.handle == nullptr) {
@@ -63,30 +68,45 @@ std::vector<uint8_t> OneBlockCapsule() {
 }
 
 // memcmp of the 32 MiB image against a copy that differs only in its last byte, and a memcpy of it:
-// the least any run over the image costs. The median of a few rounds.
-double BaselineSeconds() {
-    static const double seconds = [] {
-        const std::vector<uint8_t> image = sim::image::BuildBiosImage();
-        std::vector<uint8_t> other = image, target(kImageSize);
-        other.back() ^= 1;
-        std::vector<double> rounds;
-        for (int r = 0; r < 7; ++r) {
-            const double start = CpuSeconds();
-            benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
-            std::memcpy(target.data(), image.data(), kImageSize);
-            benchmark::ClobberMemory();
-            rounds.push_back(CpuSeconds() - start);
-        }
-        std::sort(rounds.begin(), rounds.end());
-        return rounds[rounds.size() / 2];
-    }();
-    return seconds;
-}
+// the least any run over the image costs.
+struct Baseline {
+    std::vector<uint8_t> image = sim::image::BuildBiosImage(), other = image, target = std::vector<uint8_t>(kImageSize);
+    Baseline() { other.back() ^= 1; }
+    double Once() {
+        const double start = CpuSeconds();
+        benchmark::DoNotOptimize(std::memcmp(image.data(), other.data(), kImageSize));
+        std::memcpy(target.data(), image.data(), kImageSize);
+        benchmark::ClobberMemory();
+        return CpuSeconds() - start;
+    }
+    static Baseline& Instance() {
+        static Baseline b;
+        return b;
+    }
+};
 
-void Report(benchmark::State& state, double moduleSeconds) {
-    const double perRun = moduleSeconds / static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = BaselineSeconds() * 1e3;
-    state.counters["x_baseline"] = perRun / BaselineSeconds();
+// CPU time of a call and the part of it the simulated BIOS spent serving SMIs, with one baseline
+// round beside each call: the machine is shared, so each run is paired with a baseline of its moment.
+struct Split {
+    double total = 0, bios = 0, baseline = 0;
+    template <class F>
+    void Time(benchmark::State& state, F call) {
+        const uint64_t biosBefore = sim::Board::Instance().SmiServiceCpuNs();
+        const double start = CpuSeconds();
+        call();
+        total += CpuSeconds() - start;
+        bios += static_cast<double>(sim::Board::Instance().SmiServiceCpuNs() - biosBefore) * 1e-9;
+        state.PauseTiming();
+        baseline += Baseline::Instance().Once();
+        state.ResumeTiming();
+    }
+};
+
+void Report(benchmark::State& state, const Split& split) {
+    state.counters["baseline_ms"] = split.baseline / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["x_baseline"] = split.total / split.baseline;
+    state.counters["bios_x_baseline"] = split.bios / split.baseline;
+    state.counters["module_x_baseline"] = (split.total - split.bios) / split.baseline;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }
 
@@ -105,16 +125,13 @@ void BM_MemcmpAndMemcpy32MiB(benchmark::State& state) {
 void BM_ValidationRun(benchmark::State& state) {
     Module& m = Module::Instance();
     std::vector<uint8_t> capsule = OneBlockCapsule();
-    double seconds = 0;
+    Split split;
     for (auto _ : state) {
-        const double start = CpuSeconds();
-        const uint32_t r = m.check(capsule.data(), 0x4000, 0);
-        seconds += CpuSeconds() - start;
-        if (r != 0) {
-            state.SkipWithError("validation run failed");
-        }
+        uint32_t r = 0;
+        split.Time(state, [&] { r = m.check(capsule.data(), 0x4000, 0); });
+        if (r != 0) state.SkipWithError("validation run failed");
     }
-    Report(state, seconds);
+    Report(state, split);
 }
 
 void BM_FlashRunOneBlockChanged(benchmark::State& state) {
@@ -123,27 +140,26 @@ void BM_FlashRunOneBlockChanged(benchmark::State& state) {
     std::vector<uint8_t> original(0x1000);
     SimFlashRead(kChangedBlock, original.data(), 0x1000);
     if (m.check(capsule.data(), 0x4000, 0) != 0) state.SkipWithError("validation run failed");
-    double seconds = 0;
+    Split split;
     for (auto _ : state) {
         // The flash differs from the image in that block again.
         state.PauseTiming();
         SimFlashWrite(kChangedBlock, original.data(), 0x1000);
         state.ResumeTiming();
-        const double start = CpuSeconds();
-        const uint32_t r = m.update(capsule.data(), 0x4000, 0);
-        seconds += CpuSeconds() - start;
+        uint32_t r = 0;
+        split.Time(state, [&] { r = m.update(capsule.data(), 0x4000, 0); });
         if (r != 0) state.SkipWithError("flash run failed");
     }
-    Report(state, seconds);
+    Report(state, split);
 }
 
 }  // namespace
 
-// Part of both runs is the simulated BIOS's own work: its verification request digests the 32 MiB
-// image byte by byte. Shown so that the module's share can be told apart.
+// The largest single piece of the simulated BIOS's work: its verification request digests the whole
+// capsule.
 void BM_SimulatedBiosDigest(benchmark::State& state) {
-    const std::vector<uint8_t> image = sim::image::BuildBiosImage();
-    for (auto _ : state) benchmark::DoNotOptimize(sim::image::ImageDigest(image.data()));
+    const std::vector<uint8_t> capsule = OneBlockCapsule();
+    for (auto _ : state) benchmark::DoNotOptimize(sim::image::CapsuleDigest(capsule.data()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }
 

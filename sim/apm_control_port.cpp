@@ -1,5 +1,9 @@
 // The APM control port (0xB2): each byte written raises a software SMI.
 // Port 0xB3 is the APM status byte, a scratch register the firmware may use.
+#include <time.h>
+
+#include <cstdint>
+
 #include "sim/board.h"
 #include "sim/cost_model.h"
 #include "sim/firmware_layout.h"
@@ -7,6 +11,12 @@
 
 namespace sim {
 namespace {
+
+uint64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
 
 class ApmControlPort : public Device, public PortDevice {
 public:
@@ -25,14 +35,20 @@ public:
         board_->Count().Add(Counter::Smi);
         board_->Advance(cost::kSmiUs);
         const KesmoRegisterImage image = registers ? *registers : KesmoRegisterImage{};
-        if (log_.size() == kLogCapacity) log_.erase(log_.begin());
+        if (log_.size() == kLogCapacity) log_.pop_front();
         log_.push_back(SmiRecord{lastCommand_, image});
+        if (!board_->TimingSmiService()) {
+            board_->Smi().Dispatch(lastCommand_, image);
+            return;
+        }
+        const uint64_t start = ThreadCpuNs();
         board_->Smi().Dispatch(lastCommand_, image);
+        board_->AddSmiServiceCpuNs(ThreadCpuNs() - start);
     }
 
     // Every SMI raised, with the register image the driver loaded (oldest dropped beyond the capacity).
     static constexpr size_t kLogCapacity = 1u << 16;
-    std::vector<SmiRecord> log_;
+    std::deque<SmiRecord> log_;
 
 private:
     Board* board_ = nullptr;
@@ -42,7 +58,7 @@ private:
 
 }  // namespace
 
-const std::vector<SmiRecord>* SmiLog() {
+const std::deque<SmiRecord>* SmiLog() {
     auto* port = Board::Instance().Find<ApmControlPort>();
     return port ? &port->log_ : nullptr;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace sim::image {
 namespace {
 
@@ -147,14 +150,54 @@ std::vector<uint8_t> BuildBiosImage(const ImageOptions& o) {
     return image;
 }
 
-uint64_t ImageDigest(const uint8_t* image) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    auto add = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) h = (h ^ image[i]) * 0x100000001B3ull;
-    };
-    add(0, kRecordStoreOffset);
-    add(kRecordStoreOffset + kRecordStoreSize, kFlashSize);
-    return h;
+namespace {
+
+// Offset and span (tag, length, data padded to 4 bytes) of the store's first "SICF" record; span 0
+// when there is none. Records end at tag 0xFFFFFFFF or at one that would run past the store.
+struct StoreRecord {
+    uint32_t offset = 0, span = 0;
+};
+StoreRecord FirstSicfRecord(const uint8_t* store) {
+    for (uint32_t at = 8; kRecordStoreSize - at >= 8;) {
+        uint32_t tag, length;
+        std::memcpy(&tag, store + at, 4);
+        std::memcpy(&length, store + at + 4, 4);
+        if (tag == 0xFFFFFFFF) break;
+        const uint64_t span = 8 + ((uint64_t{length} + 3) & ~uint64_t{3});
+        if (span > kRecordStoreSize - at) break;
+        if (tag == kTagSicf) return StoreRecord{at, static_cast<uint32_t>(span)};
+        at += static_cast<uint32_t>(span);
+    }
+    return {};
+}
+
+}  // namespace
+
+Digest CapsuleDigest(const uint8_t* capsule) {
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    auto add = [&](uint32_t from, uint32_t to) { XXH3_128bits_update(&state, capsule + from, to - from); };
+    constexpr uint32_t kStore = kCapsuleHeaderSize + kRecordStoreOffset;
+    add(0, kSignatureDigestOffset);
+    add(kSignatureDigestOffset + kSignatureDigestSize, kStore);
+    const StoreRecord sicf = FirstSicfRecord(capsule + kStore);
+    XXH3_128bits_update(&state, &sicf.span, sizeof sicf.span);
+    add(kStore + sicf.offset, kStore + sicf.offset + sicf.span);
+    add(kStore + kRecordStoreSize, kCapsuleImageSize);
+    const XXH128_hash_t h = XXH3_128bits_digest(&state);
+    return Digest{h.low64, h.high64};
+}
+
+Signature CheckSignature(const uint8_t* capsule, size_t size) {
+    if (capsule == nullptr || size < kCapsuleImageSize) return Signature::Invalid;
+    uint32_t magic;
+    std::memcpy(&magic, capsule + kSignatureBlockOffset, 4);
+    if (magic == kEarlierSignatureMagic) return Signature::EarlierBuild;
+    if (magic != kSignatureMagic) return Signature::Invalid;
+    Digest signedDigest;
+    std::memcpy(&signedDigest.low, capsule + kSignatureDigestOffset, 8);
+    std::memcpy(&signedDigest.high, capsule + kSignatureDigestOffset + 8, 8);
+    return signedDigest == CapsuleDigest(capsule) ? Signature::Valid : Signature::Invalid;
 }
 
 std::vector<uint8_t> BuildCapsule(const std::vector<uint8_t>& image, const CapsuleOptions& o) {
@@ -167,10 +210,11 @@ std::vector<uint8_t> BuildCapsule(const std::vector<uint8_t>& image, const Capsu
     Put16(capsule, 28, o.romOffset);
     std::memcpy(capsule.data() + kCapsuleHeaderSize, image.data(), std::min<size_t>(image.size(), kFlashSize));
     Put32(capsule, kSignatureBlockOffset, kSignatureMagic);
-    std::memcpy(capsule.data() + kSignatureBlockOffset + 4, o.signedFor.data(), std::min<size_t>(o.signedFor.size(), 8));
-    uint64_t digest = ImageDigest(capsule.data() + kCapsuleHeaderSize);
-    if (o.badSignature) digest ^= 1;
-    Put64(capsule, kSignatureBlockOffset + 12, digest);
+    std::memcpy(capsule.data() + kSignatureBoardOffset, o.signedFor.data(), std::min<size_t>(o.signedFor.size(), 8));
+    Digest digest = CapsuleDigest(capsule.data());
+    if (o.badSignature) digest.low ^= 1;
+    Put64(capsule, kSignatureDigestOffset, digest.low);
+    Put64(capsule, kSignatureDigestOffset + 8, digest.high);
     return capsule;
 }
 

@@ -2,6 +2,7 @@
 // image the board's flash starts with, and capsules (good and broken) that
 // tests and the updater tool hand to the update module.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,10 +86,27 @@ struct CapsuleOptions {
 };
 std::vector<uint8_t> BuildCapsule(const std::vector<uint8_t>& image, const CapsuleOptions& options = {});
 
-// Stand-in for the capsule signature: a 64-bit FNV-1a digest over the 32 MiB ROM image, leaving out
-// the record store, which updaters merge with the board's own records before writing it.
-uint64_t ImageDigest(const uint8_t* image);
-inline constexpr uint32_t kSignatureBlockOffset = 0x40;  // in the capsule header: "SFSG", board[8], digest u64
-inline constexpr uint32_t kSignatureMagic = 0x47534653;  // "SFSG"
+// The capsule signature: an XXH3-128 digest over the whole capsule (its header with the signature
+// block's board name, and the 32 MiB ROM image) but for the digest itself. Of the record store it
+// covers the record an update carries into the flash, the first "SICF" record (its length, or 0 when
+// there is none, then its bytes): updaters rebuild the rest of the store from the board's own records
+// around it, and a capsule so prepared still verifies.
+// Block at kSignatureBlockOffset of the header: magic, board name [8], digest [16] (low half first).
+inline constexpr uint32_t kSignatureBlockOffset = 0x40;
+inline constexpr uint32_t kSignatureMagic = 0x32534653;      // "SFS2"
+inline constexpr uint32_t kEarlierSignatureMagic = 0x47534653;  // "SFSG": earlier builds' 64-bit digest of the image alone
+inline constexpr uint32_t kSignatureBoardOffset = kSignatureBlockOffset + 4;
+inline constexpr uint32_t kSignatureDigestOffset = kSignatureBlockOffset + 12;
+inline constexpr uint32_t kSignatureDigestSize = 16;
+
+struct Digest {
+    uint64_t low, high;
+    bool operator==(const Digest&) const = default;
+};
+// Over kCapsuleImageSize bytes of `capsule`, the digest field left out.
+Digest CapsuleDigest(const uint8_t* capsule);
+enum class Signature { Valid, Invalid, EarlierBuild };
+// How the capsule's signature block reads to this build (a capsule shorter than a capsule image is Invalid).
+Signature CheckSignature(const uint8_t* capsule, size_t size);
 
 }  // namespace sim::image

@@ -16,17 +16,38 @@ std::vector<DeviceRegistration>& DeviceRegistry() {
     return registry;
 }
 
-Board& Board::Instance() {
+namespace {
+uint64_t g_builds = 0;
+}  // namespace
+
+uint64_t Board::BuildCount() { return g_builds; }
+
+Board& Board::Storage() {
     static Board board;
     return board;
 }
 
-Board::Board() : profile_(FindBoardProfile(kDefaultBoard)) { Build(); }
+Board& Board::Instance() {
+    Board& board = Storage();
+    if (!board.built_) board.Build();
+    return board;
+}
+
+bool Board::SelectProfile(const char* profileName) { return Storage().Select(profileName); }
+
+const BoardProfile& Board::SelectedProfile() { return *Storage().profile_; }
+
+// Nothing is built until the board is first used or selected: a tool that picks a board builds one.
+Board::Board() : profile_(&DefaultBoardProfile()) {}
 
 bool Board::Select(const char* profileName) {
     const BoardProfile* profile = FindBoardProfile(profileName);
     if (profile == nullptr) return false;
     profile_ = profile;
+    if (!built_) {
+        Build();
+        return true;
+    }
     devices_.clear();
     smi_.Clear();
     memory_.Clear();
@@ -35,6 +56,8 @@ bool Board::Select(const char* profileName) {
     counters_.Reset();
     faults_.Clear();
     nowUs_ = 0;
+    smiServiceCpuNs_ = 0;
+    timeSmiService_ = false;
     sleepListeners_.clear();
     trace_.clear();
     cpuid_ = nullptr;
@@ -45,6 +68,8 @@ bool Board::Select(const char* profileName) {
 }
 
 void Board::Build() {
+    built_ = true;
+    ++g_builds;
     auto registry = DeviceRegistry();
     std::stable_sort(registry.begin(), registry.end(),
                      [](const DeviceRegistration& a, const DeviceRegistration& b) { return a.order < b.order; });

@@ -25,8 +25,16 @@ using SegmentListener = std::function<void(uint32_t callbackValue, const KesmoSe
 
 class Board {
 public:
-    // The one board behind the driver; created with the default profile on first use.
+    // The one board behind the driver, built on first use with the profile selected by then
+    // (the default one unless SelectProfile came first).
     static Board& Instance();
+    // Builds the named board once, throwing away whatever was built before; false for an unknown
+    // name (nothing changes). Callers that only pick a board use this rather than Instance().Select.
+    static bool SelectProfile(const char* profileName);
+    // The selected profile, without building the board.
+    static const BoardProfile& SelectedProfile();
+    // Boards built in this process so far (a selection or a reset builds one).
+    static uint64_t BuildCount();
 
     // Throws everything away and builds the named board afresh; false for an unknown name.
     bool Select(const char* profileName);
@@ -46,6 +54,14 @@ public:
         if (fire) counters_.Add(Counter::FaultInjected);
         return fire;
     }
+
+    // Host CPU time the simulated BIOS spent serving SMIs while timing was on, so that a measurement
+    // of a caller can take the firmware's share out. Off unless asked for: each SMI then reads the
+    // thread's CPU clock twice (a system call each).
+    void TimeSmiService(bool on) { timeSmiService_ = on; }
+    bool TimingSmiService() const { return timeSmiService_; }
+    uint64_t SmiServiceCpuNs() const { return smiServiceCpuNs_; }
+    void AddSmiServiceCpuNs(uint64_t ns) { smiServiceCpuNs_ += ns; }
 
     // Virtual time.
     uint64_t NowUs() const { return nowUs_; }
@@ -90,9 +106,11 @@ public:
 
 private:
     Board();
+    static Board& Storage();
     void Build();
 
     const BoardProfile* profile_;
+    bool built_ = false;
     Counters counters_;
     PhysMemory memory_{counters_};
     PortBus ports_{counters_};
@@ -100,6 +118,8 @@ private:
     FaultLayer faults_;
     SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
+    uint64_t smiServiceCpuNs_ = 0;
+    bool timeSmiService_ = false;
     std::vector<SleepListener> sleepListeners_;
     std::vector<std::string> trace_;
     bool traceEcho_ = false;

@@ -28,8 +28,7 @@ uint32_t SimFlashSize(void) { return FlashChip::kSize; }
 
 int SimFlashRead(uint32_t offset, void* buffer, uint32_t length) {
     FlashChip* c = Chip();
-    if (c == nullptr || buffer == nullptr || !InPart(offset, length)) return -1;
-    std::memcpy(buffer, c->Contents().data() + offset, length);
+    if (c == nullptr || buffer == nullptr || !c->Peek(offset, static_cast<uint8_t*>(buffer), length)) return -1;
     return 0;
 }
 

@@ -37,9 +37,9 @@ struct FaultKindRow {
 inline constexpr FaultKindRow kFaultKinds[] = {
     {FaultKind::MapFailure, "map_failure", "memory map"},
     {FaultKind::SmbusNack, "smbus_nack", "SMBus host controller"},
-    {FaultKind::MailboxBusy, "mailbox_busy", nullptr},
-    {FaultKind::MailboxReject, "mailbox_reject", nullptr},
-    {FaultKind::MailboxUnstableReadBack, "mailbox_unstable", nullptr},
+    {FaultKind::MailboxBusy, "mailbox_busy", "overclocking mailbox"},
+    {FaultKind::MailboxReject, "mailbox_reject", "overclocking mailbox"},
+    {FaultKind::MailboxUnstableReadBack, "mailbox_unstable", "overclocking mailbox"},
     {FaultKind::FlashEraseFailure, "flash_erase_failure", "flash chip"},
     {FaultKind::FlashWriteFailure, "flash_write_failure", "flash chip"},
     {FaultKind::FlashPartialWrite, "flash_partial_write", "flash chip"},

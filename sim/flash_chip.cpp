@@ -7,41 +7,46 @@
 #include "sim/cost_model.h"
 
 namespace sim {
+namespace {
+bool InPart(uint32_t offset, uint32_t count) { return offset <= FlashChip::kSize && count <= FlashChip::kSize - offset; }
+}  // namespace
 
 void FlashChip::Attach(Board& board) {
     board_ = &board;
-    chip_ = image::BuildBiosImage();
-    board.Memory().AddRegion("flash window", kWindowBase, kSize, 0xFF);
-    RefreshWindow();
+    cells_ = std::make_unique<FlashStorage>(kSize);
+    board.Memory().AddExternalRegion("flash window", kWindowBase, kSize, cells_->Window(), [this] { Cells(); });
 }
 
-uint8_t* FlashChip::Window() { return board_->Memory().Resolve(kWindowBase, kSize); }
-
-void FlashChip::Mirror(uint32_t offset, uint32_t count) {
-    if (uint8_t* w = Window()) std::memcpy(w + offset, chip_.data() + offset, count);
+FlashStorage& FlashChip::Cells() {
+    if (imagePending_) {
+        imagePending_ = false;
+        const std::vector<uint8_t> image = image::BuildBiosImage();
+        cells_->Write(0, image.data(), kSize);
+    }
+    return *cells_;
 }
 
-void FlashChip::RefreshWindow() { Mirror(0, kSize); }
-
-uint32_t FlashChip::WindowDifferences() {
-    const uint8_t* w = Window();
-    if (w == nullptr) return 0;
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < kSize; ++i) n += w[i] != chip_[i];
-    return n;
+std::vector<uint8_t> FlashChip::SaveState() const {
+    std::vector<uint8_t> data(kSize);
+    Cells().Read(0, data.data(), kSize);
+    return data;
 }
 
 bool FlashChip::LoadState(std::span<const uint8_t> data) {
     if (data.size() != kSize) return false;
-    chip_.assign(data.begin(), data.end());
-    RefreshWindow();
+    imagePending_ = false;  // every cell is given
+    cells_->Write(0, data.data(), kSize);
+    return true;
+}
+
+bool FlashChip::Peek(uint32_t offset, uint8_t* out, uint32_t count) const {
+    if (!InPart(offset, count)) return false;
+    Cells().Read(offset, out, count);
     return true;
 }
 
 void FlashChip::Load(uint32_t offset, const uint8_t* data, uint32_t count) {
-    if (offset > kSize || count > kSize - offset) return;
-    std::memcpy(chip_.data() + offset, data, count);
-    Mirror(offset, count);
+    if (InPart(offset, count)) Cells().Write(offset, data, count);
 }
 
 bool FlashChip::Powered() {
@@ -57,9 +62,8 @@ bool FlashChip::Erase(uint32_t offset, uint32_t count) {
     for (uint32_t b = first; b < end; b += kBlock) {
         board_->Count().Add(Counter::FlashErase);
         board_->Advance(cost::kFlashErase4kUs);
-        std::fill_n(chip_.begin() + b, kBlock, uint8_t{0xFF});
+        Cells().Fill(b, kBlock, 0xFF);
     }
-    Mirror(first, end - first);
     return true;
 }
 
@@ -72,14 +76,21 @@ bool FlashChip::Program(uint32_t offset, const uint8_t* data, uint32_t count) {
     board_->Count().Add(Counter::FlashProgram, lastBlock - firstBlock + 1);
     // 256-byte pages; a 4 KiB block costs the full program time.
     board_->Advance((uint64_t{count} + 255) / 256 * cost::kFlashProgram4kUs / 16);
-    for (uint32_t i = 0; i < lands; ++i) chip_[offset + i] &= data[i];
-    Mirror(offset, count);
+    // Programming clears bits only: each cell keeps the AND of what it held and what arrives.
+    uint8_t cells[kBlock];
+    for (uint32_t done = 0; done < lands;) {
+        const uint32_t n = std::min(lands - done, kBlock);
+        Cells().Read(offset + done, cells, n);
+        for (uint32_t i = 0; i < n; ++i) cells[i] &= data[done + i];
+        Cells().Write(offset + done, cells, n);
+        done += n;
+    }
     return true;
 }
 
 bool FlashChip::Read(uint32_t offset, uint8_t* out, uint32_t count) {
-    if (offset > kSize || count > kSize - offset) return false;
-    std::memcpy(out, chip_.data() + offset, count);
+    if (!InPart(offset, count)) return false;
+    Cells().Read(offset, out, count);
     board_->Advance(static_cast<uint64_t>(count * cost::kFlashWindowReadUsPerByte));
     if (count != 0 && board_->Fault(FaultKind::FlashReadBitFlip)) out[count / 2] ^= 0x10;
     return true;

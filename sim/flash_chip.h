@@ -1,12 +1,14 @@
 // The board's 32 MiB NOR flash chip. Erase sets 4 KiB blocks to 0xFF;
 // programming can only clear bits, so data written over unerased bytes is
-// the AND of both. The chipset decodes it read-only at 0xFE000000: writes
-// through that window do not reach the chip.
+// the AND of both. The chipset decodes it read-only at 0xFE000000: the
+// window shows the chip's cells, and writes through it do not reach them.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/flash_storage.h"
 
 namespace sim {
 
@@ -18,7 +20,7 @@ public:
 
     const char* Name() const override { return "flash-chip"; }
     void Attach(Board& board) override;
-    std::vector<uint8_t> SaveState() const override { return chip_; }
+    std::vector<uint8_t> SaveState() const override;
     bool LoadState(std::span<const uint8_t> data) override;
 
     // Chip operations of the BIOS's flash handler; false when the chip did not do them
@@ -30,20 +32,23 @@ public:
     bool Powered();
     bool PoweredOff() const { return dead_; }
 
-    // Backdoor for tests and tools: contents without cost, counting or faults.
-    const std::vector<uint8_t>& Contents() const { return chip_; }
+    // Backdoor for tests and tools: contents without cost, counting or faults; false out of range.
+    bool Peek(uint32_t offset, uint8_t* out, uint32_t count) const;
     void Load(uint32_t offset, const uint8_t* data, uint32_t count);
     // Bytes of the window that differ from the chip (something wrote through the window).
-    uint32_t WindowDifferences();
-    // Shows the chip's contents in the window again.
-    void RefreshWindow();
+    uint32_t WindowDifferences() { return Cells().WindowDifferences(); }
+    // Shows the chip's contents in the window again, dropping writes made through it.
+    void RefreshWindow() { Cells().ShowCellsAgain(); }
 
 private:
-    void Mirror(uint32_t offset, uint32_t count);
-    uint8_t* Window();
+    // The cells, holding the board's factory image from their first use on (a run that loads a
+    // state file, or never touches the flash, never builds it).
+    FlashStorage& Cells();
+    const FlashStorage& Cells() const { return const_cast<FlashChip*>(this)->Cells(); }
 
     Board* board_ = nullptr;
-    std::vector<uint8_t> chip_;
+    std::unique_ptr<FlashStorage> cells_;
+    bool imagePending_ = true;
     bool dead_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "sim/phys_memory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace sim {
 
@@ -18,7 +20,17 @@ void PhysMemory::Clear() {
 }
 
 MemoryRegion& PhysMemory::AddRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t fill) {
-    regions_.push_back(MemoryRegion{name, base, std::vector<uint8_t>(size, fill)});
+    ZeroedBuffer owned = MakeZeroedBuffer(size);
+    if (!owned) std::abort();  // the host is out of memory: no board can be built
+    if (fill != 0) std::memset(owned.get(), fill, size);
+    uint8_t* bytes = owned.get();
+    regions_.push_back(MemoryRegion{name, base, size, bytes, std::move(owned), nullptr});
+    return regions_.back();
+}
+
+MemoryRegion& PhysMemory::AddExternalRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t* storage,
+                                            std::function<void()> prepare) {
+    regions_.push_back(MemoryRegion{name, base, size, storage, nullptr, std::move(prepare)});
     return regions_.back();
 }
 
@@ -30,8 +42,10 @@ MemoryRegion* PhysMemory::FindRegion(const std::string& name) {
 
 uint8_t* PhysMemory::Resolve(uint64_t phys, uint64_t length) {
     for (auto& r : regions_)
-        if (phys >= r.base && length <= r.bytes.size() && phys - r.base <= r.bytes.size() - length)
-            return r.bytes.data() + (phys - r.base);
+        if (phys >= r.base && length <= r.size && phys - r.base <= r.size - length) {
+            if (r.prepare) std::exchange(r.prepare, nullptr)();
+            return r.bytes + (phys - r.base);
+        }
     return nullptr;
 }
 

@@ -8,14 +8,21 @@
 #include <vector>
 
 #include "sim/counters.h"
+#include "sim/zeroed_buffer.h"
 
 namespace sim {
 
+// A region's bytes are its own (zero pages until used), or a device's storage that the region
+// only shows (the flash window shows the chip).
 struct MemoryRegion {
     std::string name;
     uint64_t base;
-    std::vector<uint8_t> bytes;
-    uint64_t End() const { return base + bytes.size(); }
+    uint64_t size;
+    uint8_t* bytes;
+    ZeroedBuffer owned;
+    // Run once, before the region's bytes are first reached (a device filling them on demand).
+    std::function<void()> prepare;
+    uint64_t End() const { return base + size; }
 };
 
 struct OpenMapping {
@@ -31,6 +38,10 @@ public:
 
     // Adds a region filled with `fill`; regions must not overlap.
     MemoryRegion& AddRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t fill = 0);
+    // Adds a region whose bytes are `storage` (kept by its owner for as long as the region lives);
+    // `prepare`, when given, runs before anything first reaches them.
+    MemoryRegion& AddExternalRegion(const std::string& name, uint64_t base, uint64_t size, uint8_t* storage,
+                                    std::function<void()> prepare = nullptr);
     MemoryRegion* FindRegion(const std::string& name);
 
     // Host pointer to [phys, phys+length) when it lies inside one region, else null.

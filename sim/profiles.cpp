@@ -5,7 +5,7 @@
 namespace sim {
 namespace {
 
-constexpr BoardProfile kDefault{"k900b", "VELDOR K900-B NET: unlocked 8P+16E processor, integrated graphics, two PMICs, six fan headers"};
+constexpr BoardProfile kDefault{kDefaultBoard, "VELDOR K900-B NET: unlocked 8P+16E processor, integrated graphics, two PMICs, six fan headers"};
 
 // The default board with one fact changed.
 template <class T>
@@ -50,6 +50,8 @@ constexpr BoardProfile kProfiles[] = {
             &BoardProfile::smbusFunction, false),
     Variant("k900b-smbus-base0", "SMBus function without an I/O base", &BoardProfile::smbusIoBase, uint16_t{0}),
     Variant("k900b-no-vr", "CPU voltage regulator controller not answering", &BoardProfile::vrController, false),
+    Variant("k900b-vr-fixed", "CPU voltage regulator controller configured for fixed-voltage programming",
+            &BoardProfile::vrFixedVoltage, true),
     Variant("k900b-no-kopw", "BIOS without the \"KOPW\" flash buffer object", &BoardProfile::dsdtHasKopw, false),
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),
     Variant("k900b-no-fwtable", "OS without the firmware-table service", &BoardProfile::firmwareTableService, false),
@@ -69,7 +71,11 @@ constexpr BoardProfile kProfiles[] = {
 
 }  // namespace
 
+static_assert(kProfiles[0].name == kDefaultBoard, "the default board leads the table");
+
 std::span<const BoardProfile> BoardProfiles() { return kProfiles; }
+
+const BoardProfile& DefaultBoardProfile() { return kProfiles[0]; }
 
 const BoardProfile* FindBoardProfile(const char* name) {
     if (name == nullptr) return nullptr;

@@ -28,6 +28,7 @@ struct BoardProfile {
     uint16_t smbusIoBase = chipset::kSmbusIoBase; // the I/O base the BIOS assigned it (0: none)
     uint8_t pmicSlots = 0x03;         // bit n: a memory module whose PMIC answers at 0x48 + n
     bool vrController = true;         // the CPU voltage regulator controller answers at 0x20
+    bool vrFixedVoltage = false;      // its outputs configured for fixed-voltage (not offset) programming
     // fans and the monitor
     uint32_t fanHeaders = 6;
     bool chassisFansPresent = true;   // fans on chassis headers 1 and 2 (absent: no fan, marked in the BIOS)
@@ -45,8 +46,11 @@ struct BoardProfile {
     uint8_t ledS5Code = 0;  // 2 on/off, 3 off/on; 0xFF never set
 };
 
+// The board a run gets unless it names another: the first row of the table.
+inline constexpr const char* kDefaultBoard = "k900b";
+
 std::span<const BoardProfile> BoardProfiles();
 const BoardProfile* FindBoardProfile(const char* name);
-inline constexpr const char* kDefaultBoard = "k900b";
+const BoardProfile& DefaultBoardProfile();
 
 }  // namespace sim

@@ -4,11 +4,13 @@
 // signature only. Each request can be refused on demand.
 #include "sim/secure_flash_service.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "sim/bios_image.h"
 #include "sim/board.h"
+#include "sim/zeroed_buffer.h"
 
 namespace sim {
 
@@ -19,7 +21,8 @@ public:
     const char* Name() const override { return "secure-flash"; }
     void Attach(Board& board) override {
         board_ = &board;
-        staged_.assign(kMaxCapsule, 0);
+        staged_ = MakeZeroedBuffer(kMaxCapsule);  // SMRAM the capsule lands in, untouched until then
+        if (!staged_) std::abort();
         loaded_.assign(kMaxCapsule / 0x1000, 0);
         for (uint8_t c : {kLoad, kCapability, kVerify})
             board.Smi().Register(c, [this](uint8_t command, const KesmoRegisterImage& r) { Serve(command, r); });
@@ -60,7 +63,7 @@ private:
             return;  // state stays 1
         }
         if (offset == 0) loaded_.assign(loaded_.size(), 0);  // a new capsule starts
-        std::memcpy(staged_.data() + offset, data, size);
+        std::memcpy(staged_.get() + offset, data, size);
         for (uint32_t g = offset / 0x1000; g < (offset + size + 0xFFF) / 0x1000; ++g) loaded_[g] = 1;
         ++stats_.piecesLoaded;
         stats_.bytesLoaded += size;
@@ -72,20 +75,18 @@ private:
         if ((policy != 2 && policy != 4) || kind != 7 || size != kMaxCapsule) return false;
         for (uint32_t g = 0; g < size / 0x1000; ++g)
             if (!loaded_[g]) return false;
-        uint32_t headerSize, imageSize, magic;
+        const uint8_t* capsule = staged_.get();
+        uint32_t headerSize, imageSize;
         uint16_t romOffset;
-        std::memcpy(&headerSize, staged_.data() + 16, 4);
-        std::memcpy(&imageSize, staged_.data() + 24, 4);
-        std::memcpy(&romOffset, staged_.data() + 28, 2);
-        std::memcpy(&magic, staged_.data() + image::kSignatureBlockOffset, 4);
-        if (std::memcmp(staged_.data(), image::kCapsuleGuid, 16) != 0 || headerSize != image::kCapsuleHeaderSize ||
-            imageSize != size || magic != image::kSignatureMagic || romOffset != image::kCapsuleHeaderSize)
+        std::memcpy(&headerSize, capsule + 16, 4);
+        std::memcpy(&imageSize, capsule + 24, 4);
+        std::memcpy(&romOffset, capsule + 28, 2);
+        if (std::memcmp(capsule, image::kCapsuleGuid, 16) != 0 || headerSize != image::kCapsuleHeaderSize ||
+            imageSize != size || romOffset != image::kCapsuleHeaderSize)
             return false;
-        uint64_t digest;
-        std::memcpy(&digest, staged_.data() + image::kSignatureBlockOffset + 12, 8);
-        if (digest != image::ImageDigest(staged_.data() + romOffset)) return false;
-        if (policy == 2 && std::memcmp(staged_.data() + image::kSignatureBlockOffset + 4, "Q7120\0\0\0", 8) != 0)
-            return false;
+        // The signature covers every byte staged (the header fields above and the board name included).
+        if (image::CheckSignature(capsule, size) != image::Signature::Valid) return false;
+        if (policy == 2 && std::memcmp(capsule + image::kSignatureBoardOffset, "Q7120\0\0\0", 8) != 0) return false;
         return true;
     }
 
@@ -104,7 +105,7 @@ private:
     }
 
     Board* board_ = nullptr;
-    std::vector<uint8_t> staged_;
+    ZeroedBuffer staged_;
     std::vector<uint8_t> loaded_;  // per 4 KiB of the capsule
     bool refuse_[3] = {};
     Stats stats_{};

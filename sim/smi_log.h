@@ -2,7 +2,7 @@
 // driver loaded, for tests that check what a caller handed the BIOS.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "hw/kesmo.h"
 
@@ -13,7 +13,8 @@ struct SmiRecord {
     KesmoRegisterImage registers;
 };
 
-const std::vector<SmiRecord>* SmiLog();
+// Oldest first; the oldest drop out beyond the log's capacity.
+const std::deque<SmiRecord>* SmiLog();
 void ClearSmiLog();
 
 }  // namespace sim

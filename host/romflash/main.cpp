@@ -23,6 +23,7 @@
 #include "host/romflash/progress.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
+#include "sim/bios_image.h"
 #include "sim/control.h"
 
 namespace {
@@ -346,10 +347,12 @@ int main(int argc, char** argv) {
 
     // The capsule is read and judged before the board or the module is touched.
     std::vector<uint8_t> capsule;
+    auto signature = sim::image::Signature::Valid;
     if (check->parsed() || update->parsed()) {
         romflash::FileResult file = romflash::ReadCapsuleFile(capsulePath);
         if (!file.error.empty()) return usage(file.error + "; nothing was done");
         capsule = std::move(file.bytes);
+        signature = sim::image::CheckSignature(capsule.data(), capsule.size());
     }
 
     // The state is checked, locked for the whole command and read before the board takes it.
@@ -376,6 +379,11 @@ int main(int argc, char** argv) {
                          std::to_string(kInterfaceVersion));
         if (check->parsed()) exitCode = Check(module, capsule, callerId, flags, out);
         if (update->parsed()) exitCode = Update(module, capsule, callerId, flags, out);
+        if (exitCode == kExitModuleFailed && signature == sim::image::Signature::EarlierBuild)
+            std::cerr << "romflash: the capsule is signed as earlier builds of the simulated BIOS signed, which this "
+                         "BIOS refuses; make it again with make-capsule\n";
+        else if (exitCode == kExitModuleFailed && signature == sim::image::Signature::Invalid)
+            std::cerr << "romflash: the capsule's signature does not match its contents\n";
         if (read->parsed()) exitCode = Read(module, outPath, callerId, out);
         if (precheck->parsed()) exitCode = PreCheck(module, type, callerId, out);
         module.Unload();

@@ -227,14 +227,25 @@ TEST_F(SecureFlashJudge, PoliciesAndSignatures) {
     ASSERT_TRUE(Load(sim::image::BuildCapsule(image, tampered)));
     EXPECT_FALSE(Verify(4));
 
-    // The record store is not signed: updaters merge it before writing.
+    // Of the record store only the SICF record is signed: updaters merge the rest from the flash.
     auto merged = sim::image::BuildCapsule(image);
     merged[0x1000 + sim::image::kRecordStoreOffset + 0x100] ^= 0xFF;
     ASSERT_TRUE(Load(merged));
     EXPECT_TRUE(Verify(2));
+    auto sicf = merged;
+    sicf[0x1000 + sim::image::kRecordStoreOffset + 8 + 20 + 8] ^= 0xFF;  // BOOT, then SICF's data
+    ASSERT_TRUE(Load(sicf));
+    EXPECT_FALSE(Verify(4));
     merged[0x1000 + sim::image::kRecordStoreOffset - 1] ^= 0xFF;
     ASSERT_TRUE(Load(merged));
     EXPECT_FALSE(Verify(2));
+
+    // A capsule signed as earlier builds signed (another magic, a 64-bit digest) is refused.
+    auto earlier = sim::image::BuildCapsule(image);
+    const uint32_t magic = sim::image::kEarlierSignatureMagic;
+    std::memcpy(earlier.data() + sim::image::kSignatureBlockOffset, &magic, 4);
+    ASSERT_TRUE(Load(earlier));
+    EXPECT_FALSE(Verify(4));
 }
 
 TEST_F(SecureFlashJudge, RefusalsOnDemand) {

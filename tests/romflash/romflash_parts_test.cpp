@@ -164,10 +164,8 @@ TEST_F(MakeCapsule, ChangesExactlyTheChosenBlocksInWrittenRegionsAwayFromWhatMus
         EXPECT_NE(b, region->offset) << "a region's first block holds its volume header";
         EXPECT_NE(b, 0x01FFF000u) << "the boot identity block must stay";
     }
-    // Signed for the board: the digest covers the image as made.
-    uint64_t digest;
-    std::memcpy(&digest, m.capsule.data() + img::kSignatureBlockOffset + 12, 8);
-    EXPECT_EQ(digest, img::ImageDigest(image.data()));
+    // Signed for the board: the digest covers the capsule as made.
+    EXPECT_EQ(img::CheckSignature(m.capsule.data(), m.capsule.size()), img::Signature::Valid);
 }
 
 TEST_F(MakeCapsule, TheSeedDecidesTheBlocksAndTheirData) {
