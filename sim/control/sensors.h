@@ -9,7 +9,14 @@ SIM_DECLS_BEGIN
 /* Temperature sensors: 0 CPU, 1 CPU package, 2 motherboard, 3 VRM thermistor */
 enum { SIM_SENSOR_CPU, SIM_SENSOR_CPU_PACKAGE, SIM_SENSOR_MOTHERBOARD, SIM_SENSOR_VRM };
 /* Supply rails: 0 CPU core, 1 +12V, 2 +5V, 3 +3.3V, 4 memory controller, 5 CPU system agent */
-enum { SIM_RAIL_VCORE, SIM_RAIL_12V, SIM_RAIL_5V, SIM_RAIL_3V3, SIM_RAIL_MEMORY_CONTROLLER, SIM_RAIL_SYSTEM_AGENT };
+enum {
+    SIM_MONITOR_RAIL_VCORE,
+    SIM_MONITOR_RAIL_12V,
+    SIM_MONITOR_RAIL_5V,
+    SIM_MONITOR_RAIL_3V3,
+    SIM_MONITOR_RAIL_MEMORY_CONTROLLER,
+    SIM_MONITOR_RAIL_SYSTEM_AGENT
+};
 
 SIM_API int SimSensorSetTemperature(uint32_t sensor, int32_t celsius); /* kept within -128..127 */
 SIM_API int32_t SimSensorTemperature(uint32_t sensor);

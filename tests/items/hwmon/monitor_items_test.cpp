@@ -95,15 +95,15 @@ TEST_F(MonitorItems, VoltagesAreScaledBackThroughTheirDividers) {
         int32_t value;
     };
     const Case cases[] = {
-        {k12V, SIM_RAIL_12V, 12000, 0x04, 125, 12000},
-        {k5V, SIM_RAIL_5V, 5000, 0x01, 125, 5000},
-        {k3V3, SIM_RAIL_3V3, 3296, 0x03, 206, 3296},
-        {kVcore, SIM_RAIL_VCORE, 1243, 0x00, 140, 1243},
-        {kMemoryController, SIM_RAIL_MEMORY_CONTROLLER, 1120, 0x0A, 70, 1120},
-        {kSystemAgent, SIM_RAIL_SYSTEM_AGENT, 800, 0x0D, 50, 801},  // R1 = R2 = 1 always rounds up
-        {k12V, SIM_RAIL_12V, 0, 0x04, 0, 0},
-        {kVcore, SIM_RAIL_VCORE, 0, 0x00, 0, 0},
-        {k3V3, SIM_RAIL_3V3, 9000, 0x03, 255, 4080},  // the pin saturates
+        {k12V, SIM_MONITOR_RAIL_12V, 12000, 0x04, 125, 12000},
+        {k5V, SIM_MONITOR_RAIL_5V, 5000, 0x01, 125, 5000},
+        {k3V3, SIM_MONITOR_RAIL_3V3, 3296, 0x03, 206, 3296},
+        {kVcore, SIM_MONITOR_RAIL_VCORE, 1243, 0x00, 140, 1243},
+        {kMemoryController, SIM_MONITOR_RAIL_MEMORY_CONTROLLER, 1120, 0x0A, 70, 1120},
+        {kSystemAgent, SIM_MONITOR_RAIL_SYSTEM_AGENT, 800, 0x0D, 50, 801},  // R1 = R2 = 1 always rounds up
+        {k12V, SIM_MONITOR_RAIL_12V, 0, 0x04, 0, 0},
+        {kVcore, SIM_MONITOR_RAIL_VCORE, 0, 0x00, 0, 0},
+        {k3V3, SIM_MONITOR_RAIL_3V3, 9000, 0x03, 255, 4080},  // the pin saturates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " at " << c.millivolts << " mV");
