@@ -72,6 +72,13 @@ constexpr BoardProfile kProfiles[] = {
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),
     Variant("k900b-no-fwtable", "OS without the firmware-table service", &BoardProfile::firmwareTableService, false),
     Variant("k900b-rsdp-unaligned", "RSDP off a 16-byte boundary", &BoardProfile::rsdpOffset, 0x10A47u),
+    // fans and the monitor
+    Variant("k900b-no-chassis-fans", "no fans on chassis headers 1 and 2 (the BIOS marks them absent)",
+            &BoardProfile::chassisFansPresent, false),
+    Variant("k900b-cpu-limit-90", "CPU temperature limit 90 degrees C", &BoardProfile::cpuTempMaxLimit, uint8_t{90}),
+    Variant("k900b-fan-low-limits", "every fan header's speed low limit at 400 rpm (code 3)",
+            &BoardProfile::fanLowLimitCode, uint8_t{3}),
+    Variant("k900b-no-hwm-status", "BIOS without \"QuorHwmDeviceStatus\"", &BoardProfile::hwmDeviceStatus, false),
     Lighting("k900b-led-wdl-off", "lighting: GLIM WDL 0, S0 switch on with companion off, S5 off with companion on",
              0, 2, 3),
     Lighting("k900b-led-off", "lighting: both switches off (GLIM WDL 1)", 1, 1, 1),

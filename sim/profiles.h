@@ -41,8 +41,12 @@ struct BoardProfile {
     uint8_t pmicSlots = 0x03;         // bit n: a memory module whose PMIC answers at 0x48 + n
     bool vrController = true;         // the CPU voltage regulator controller answers at 0x20
     bool vrFixedVoltage = false;      // its outputs configured for fixed-voltage (not offset) programming
-    // fans
+    // fans and the monitor
     uint32_t fanHeaders = 6;
+    bool chassisFansPresent = true;   // fans on chassis headers 1 and 2 (absent: no fan, marked in the BIOS)
+    bool hwmDeviceStatus = true;      // the BIOS keeps "QuorHwmDeviceStatus"
+    uint8_t fanLowLimitCode = 0;      // 0: the BIOS defaults; n: every header's speed low limit set to n
+    uint8_t cpuTempMaxLimit = 75;     // "CpuTempMaxLimit", degrees C
     // firmware
     bool firmwareTableService = true;  // the OS offers GetSystemFirmwareTable
     bool dsdtHasKopw = true;           // the BIOS announces its flash buffers

@@ -48,7 +48,10 @@ uint8_t SuperIo::ConfigRegister(uint8_t ldn, uint8_t reg) const {
     return ldn < kLogicalDevices ? device_[ldn][reg - kFirstDeviceRegister] : 0xFF;
 }
 
-void SuperIo::SetConfigRegister(uint8_t ldn, uint8_t reg, uint8_t value) { Register(ldn, reg) = value; }
+void SuperIo::SetConfigRegister(uint8_t ldn, uint8_t reg, uint8_t value) {
+    Register(ldn, reg) = value;
+    if (configWriteListener_) configWriteListener_();
+}
 
 bool SuperIo::DrivesPin(unsigned pin) const {
     const GpioPort& p = kGpioPorts[pin / 10];
@@ -108,6 +111,7 @@ void SuperIo::Out(uint16_t port, uint32_t value, unsigned, const KesmoRegisterIm
         return;
     }
     Register(ldn_, index_) = v;
+    if (configWriteListener_) configWriteListener_();
 }
 
 }  // namespace sim

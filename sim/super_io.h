@@ -5,6 +5,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "sim/board.h"
 
@@ -32,9 +34,15 @@ public:
 
     // Pins by number: port (tens digit, 0-9) and bit (units digit, 0-7).
     static bool ValidPin(unsigned pin) { return pin < kPorts * 10 && pin % 10 < 8; }
-    void DrivePin(unsigned pin, bool high) { external_[pin / 10] = SetBit(external_[pin / 10], pin % 10, high); }
+    void DrivePin(unsigned pin, bool high) {
+        external_[pin / 10] = SetBit(external_[pin / 10], pin % 10, high);
+        if (configWriteListener_) configWriteListener_();
+    }
     bool PinLevel(unsigned pin) const;      // the level on the line
     bool DrivesPin(unsigned pin) const;     // the chip drives it (an enabled output)
+    // Called after every write the chip takes in configuration mode (the
+    // board's logic behind the pins follows them).
+    void SetConfigWriteListener(std::function<void()> listener) { configWriteListener_ = std::move(listener); }
 
 private:
     struct GpioPort {
@@ -61,6 +69,7 @@ private:
     uint8_t floating_ = 0xFF;  // what an access outside the chip's registers reads
     // Levels the board drives on the pins (pulled up where nothing drives them).
     std::array<uint8_t, kPorts> external_{};
+    std::function<void()> configWriteListener_;
 
     // Hardware monitor.
     uint8_t monitorIndex_ = 0;

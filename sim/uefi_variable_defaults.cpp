@@ -31,15 +31,28 @@ UefiVariable Make(const char* name, const char* guid, size_t size, std::initiali
     return v;
 }
 
+// Fan and monitor variables.
 // Six fan setup records of 28 bytes: control setting at +0 (0 = follow the
-// detected drive mode), speed low-limit code at +7 (n: (n + 1) x 100 rpm).
-UefiVariable FanSetupData() {
+// detected drive mode), speed low-limit code at +7 (n: (n + 1) x 100 rpm;
+// records 4 and 5, the pump and chassis fan 4, have none by default).
+UefiVariable FanSetupData(const BoardProfile& p) {
     UefiVariable v = Make("QuorKelvoSetupData", kSetupGuid, 6 * 28, {});
     for (uint32_t r = 0; r < 6; ++r) {
         v.data[28 * r + 0] = 0;
-        v.data[28 * r + 7] = r == 5 ? 0 : 1;  // the pump header has no low limit
+        v.data[28 * r + 7] = p.fanLowLimitCode != 0 ? p.fanLowLimitCode : r < 4 ? 1 : 0;
     }
     return v;
+}
+
+void AddFanVariables(std::vector<UefiVariable>& v, const BoardProfile& p) {
+    v.push_back(FanSetupData(p));
+    // Drive mode detected per fan number: 1 = PWM (fan number 2 has no header).
+    v.push_back(Make("QuorFanSetupFeatures", kSetupGuid, 8,
+                     {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1}, {6, 1, 1}}));
+    // Presence codes of the chassis fan headers 1 and 2 (1 = present, 2 = absent).
+    const uint32_t chassis = p.chassisFansPresent ? 1 : 2;
+    if (p.hwmDeviceStatus) v.push_back(Make("QuorHwmDeviceStatus", kSetupGuid, 32, {{14, 1, chassis}, {22, 1, chassis}}));
+    v.push_back(Make("CpuTempMaxLimit", kOemFlagsGuid, 1, {{0, 1, p.cpuTempMaxLimit}}));
 }
 
 // Processor facts the BIOS leaves for the OS tools, and its own defaults.
@@ -79,11 +92,7 @@ std::vector<UefiVariable> DefaultUefiVariables(const BoardProfile& p) {
                       {83, 1, 1},       // PCI Express native power management
                       {84, 1, 1},       // native ASPM
                       {0xD39, 1, 0}}));  // boot mode after G3: normal
-    v.push_back(FanSetupData());
-    // Drive mode detected per fan number: 1 = PWM.
-    v.push_back(Make("QuorFanSetupFeatures", kSetupGuid, 8, {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1}}));
-    // Presence codes of the chassis fan headers (2 = absent).
-    v.push_back(Make("QuorHwmDeviceStatus", kSetupGuid, 32, {{14, 1, 1}, {22, 1, 1}}));
+    AddFanVariables(v, p);
     v.push_back(SetupLedData(p));
     // Overclocking settings: 0 everywhere means "Auto".
     v.push_back(Make("VARSTORE_OCMR_SETTINGS_NAME", kOcmrGuid, 0x600, {}));
@@ -94,7 +103,6 @@ std::vector<UefiVariable> DefaultUefiVariables(const BoardProfile& p) {
                       {76, 1, 0}}));  // package C-state limit: C0/C1
     v.push_back(Make("PchSetup", kPchSetupGuid, 0x800, {{284, 1, 1}, {1304, 1, 1}}));
     v.push_back(Make("SaSetup", kSaSetupGuid, 0x400, {{173, 1, 1}, {174, 1, 1}, {891, 1, 1}}));
-    v.push_back(Make("CpuTempMaxLimit", kOemFlagsGuid, 1, {{0, 1, 90}}));
     v.push_back(Make("FTMActiveFlag", kOemFlagsGuid, 1, {{0, 1, 0}}));
     v.push_back(Make("OsIndications", kGlobalVariableGuid, 8, {}));
     v.push_back(Make("AmiWrapperSetup", kWrapperSetupGuid, 4, {{0, 1, 1}}));

@@ -79,6 +79,7 @@ TEST_F(PchGpio, ModeCodesFromTheConfigurationWord) {
 }
 
 TEST_F(PchGpio, OutputsDriveTheirLevelAndInputsSeeTheBoards) {
+    ASSERT_EQ(SimPchPadDrive(kFanSenseAddress, 0), 0);  // the board's fan mode logic holds the line high otherwise
     ASSERT_EQ(SimPchPadSetConfig(kFanSenseAddress, 0x0100), 0);
     SimClearTrace();
     hw::PchGpioSetOutput(kFanSensePad, 1);

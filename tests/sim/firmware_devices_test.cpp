@@ -126,7 +126,7 @@ uint32_t Request(const char* name, const char* guid, uint32_t offset, uint32_t s
 
 TEST_F(FirmwareDevices, TheFieldServiceReadsAndWritesOneFieldOfAVariable) {
     constexpr uint32_t kRead = 0x80000006, kWrite = 0x80000007;
-    EXPECT_EQ(Request("CpuTempMaxLimit", "4034591C-48EA-4CDC-864F-E7CB61CFD0F2", 0, 1, 0, kRead), 90u);
+    EXPECT_EQ(Request("CpuTempMaxLimit", "4034591C-48EA-4CDC-864F-E7CB61CFD0F2", 0, 1, 0, kRead), 75u);
     EXPECT_EQ(Request("Setup", kSetupGuid, 83, 2, 0, kRead), 0x0101u);
     EXPECT_EQ(Request("Setup", kSetupGuid, 0xD39, 1, 0x1234, kWrite), 0x1234u);
     EXPECT_EQ(Request("Setup", kSetupGuid, 0xD38, 4, 0, kRead), 0x3400u);  // one byte stored

@@ -14,6 +14,10 @@
 #   "PPT Value[W]" (0x0B060082): package power from the energy counter over the
 #   one-second Sleep of its first reading; under Wine that second passes on the
 #   real clock while the simulated counter follows the board's virtual one.
+# Items that take the ACPI global lock depend on them: the lock's FACS is
+# found through the FADT that GetSystemFirmwareTable copies, so under Wine
+# they cannot take it and answer -1 (the fan drive modes and every monitor
+# reading).
 #
 # Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
 # everything is compared but their flags word.
@@ -21,7 +25,12 @@
 #   hidden when CPUID leaf 6 reports no turbo, which under Wine is the answer of
 #   the machine the tests run on.
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids 0x0B060082)
+set(os_dependent_ids
+  0x0B060082
+  0x04060018 0x04070078 0x04070068 0x04070058 0x04070038 0x04070048
+  0x06030012 0x06030015 0x06030020 0x06030021
+  0x06040013 0x06040050 0x06040051 0x06040059 0x0604005D 0x0604005E 0x0604005F
+  0x06020011 0x06020080 0x06020081 0x06020082 0x06020083 0x06020091)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
