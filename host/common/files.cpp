@@ -107,6 +107,11 @@ FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize) {
 }
 
 bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    const std::span<const uint8_t> whole[] = {bytes};
+    return ReplaceFile(path, whole, error);
+}
+
+bool ReplaceFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces, std::string& error) {
     // Keep the mode of the file replaced (a state kept private stays private).
     unsigned mode = 0666;
     struct stat target {};
@@ -140,13 +145,14 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
 #if !defined(_WIN32)
     if (::fchmod(fd, mode) != 0) failure = errno;
 #endif
-    for (size_t done = 0; failure == 0 && done < bytes.size();) {
-        const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
-        const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(want));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-        else done += static_cast<size_t>(n);
-    }
+    for (const auto& bytes : pieces)
+        for (size_t done = 0; failure == 0 && done < bytes.size();) {
+            const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
+            const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(want));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+            else done += static_cast<size_t>(n);
+        }
     if (failure == 0 && Sync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
     std::error_code ec;
