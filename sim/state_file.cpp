@@ -119,8 +119,8 @@ DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::str
     if (file.size() < sizeof kStateMagic || std::memcmp(file.data(), kStateMagic, sizeof kStateMagic) != 0)
         return refuse("the file does not begin with \"VELDSIM3\": it is not a board state file");
     if (file.size() < sizeof kStateMagic + 4 + sizeof(StateChecksum))
-        return refuse("the file holds " + std::to_string(file.size()) + " bytes, too few for a section count and a "
-                      "checksum");
+        return refuse("the file is damaged or cut short: it holds " + std::to_string(file.size()) +
+                      " bytes, too few for a section count and a checksum");
     // The checksum first: a damaged length must not send the walk astray before it is noticed.
     const size_t body = file.size() - sizeof(StateChecksum);
     StateChecksum stored;
