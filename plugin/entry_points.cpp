@@ -49,4 +49,9 @@ bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out) {
 
 uint32_t BoundEntryPointCount() { return g_boundCount; }
 
+void UnbindEntryPoints() {
+    for (auto& slot : g_boundSlots) slot = nullptr;
+    g_boundCount = 0;
+}
+
 }  // namespace plugin

@@ -21,5 +21,9 @@ inline constexpr uint32_t kMaxRegisteredItems = 128;
 // Binds the next free thunk triple to the slot; false when all are taken.
 bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out);
 uint32_t BoundEntryPointCount();
+// Frees every thunk (each then answers nothing until bound again). For a
+// process that builds the chains more than once, as the tests do; the
+// library itself binds once, at load.
+void UnbindEntryPoints();
 
 }  // namespace plugin

@@ -17,6 +17,7 @@
 #include "sim/control/msr.h"
 #include "sim/control/pch_gpio.h"
 #include "sim/control/port_log.h"
+#include "sim/control/regulators.h"
 #include "sim/control/secure_flash.h"
 #include "sim/control/segments.h"
 #include "sim/control/smbus.h"

@@ -50,6 +50,8 @@ constexpr BoardProfile kProfiles[] = {
             &BoardProfile::smbusFunction, false),
     Variant("k900b-smbus-base0", "SMBus function without an I/O base", &BoardProfile::smbusIoBase, uint16_t{0}),
     Variant("k900b-no-vr", "CPU voltage regulator controller not answering", &BoardProfile::vrController, false),
+    Variant("k900b-vr-fixed", "CPU voltage regulator controller configured for fixed-voltage programming",
+            &BoardProfile::vrFixedVoltage, true),
     Variant("k900b-no-kopw", "BIOS without the \"KOPW\" flash buffer object", &BoardProfile::dsdtHasKopw, false),
     Variant("k900b-no-kotr", "BIOS without the \"KOTR\" mailbox buffer object", &BoardProfile::dsdtHasKotr, false),
     Variant("k900b-no-fwtable", "OS without the firmware-table service", &BoardProfile::firmwareTableService, false),

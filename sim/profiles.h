@@ -28,6 +28,7 @@ struct BoardProfile {
     uint16_t smbusIoBase = chipset::kSmbusIoBase; // the I/O base the BIOS assigned it (0: none)
     uint8_t pmicSlots = 0x03;         // bit n: a memory module whose PMIC answers at 0x48 + n
     bool vrController = true;         // the CPU voltage regulator controller answers at 0x20
+    bool vrFixedVoltage = false;      // its outputs configured for fixed-voltage (not offset) programming
     // fans
     uint32_t fanHeaders = 6;
     // firmware

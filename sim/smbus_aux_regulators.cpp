@@ -1,29 +1,27 @@
 // The two auxiliary rail regulators, at SMBus 0x10 (8-bit 0x20) and 0x15
 // (8-bit 0x2A): the same small part at two addresses, each a file of byte
 // registers holding its rails' settings.
-#include <memory>
-
 #include "sim/smbus_controller.h"
+#include "sim/smbus_regulators.h"
 
 namespace sim {
-namespace {
 
-class AuxRegulators : public Device {
-public:
-    const char* Name() const override { return "smbus-aux-regulators"; }
-    void Attach(Board& board) override {
-        if (auto* bus = board.Find<SmbusHostController>()) {
-            bus->AttachDevice(&a_);
-            bus->AttachDevice(&b_);
-        }
+void AuxRegulators::Attach(Board& board) {
+    if (auto* bus = board.Find<SmbusHostController>()) {
+        bus->AttachDevice(&a_);
+        bus->AttachDevice(&b_);
     }
+}
 
-private:
-    SmbusRegisterFile a_{0x10, SmbusRegisterFile::Layout::Bytes};
-    SmbusRegisterFile b_{0x15, SmbusRegisterFile::Layout::Bytes};
-};
+bool AuxRegulators::OutputMillivolts(const AuxRail& rail, int32_t& millivolts) const {
+    const SmbusRegisterFile* chip = rail.address == a_.Address() ? &a_ : rail.address == b_.Address() ? &b_ : nullptr;
+    if (chip == nullptr) return false;
+    const uint8_t r = static_cast<uint8_t>(chip->Peek(rail.reg));
+    const int32_t steps = r & 0x7F;
+    millivolts = rail.nominalMillivolts + 10 * ((r & 0x80) ? -steps : steps);
+    return true;
+}
 
-}  // namespace
 }  // namespace sim
 
 using sim::AuxRegulators;

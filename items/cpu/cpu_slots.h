@@ -24,6 +24,10 @@ enum class CpuSlot : uint8_t {
     // offered items
     BaseClock, GraphicsRatio, PCoreSelect, ECoreSelect, PDefaultRatioView, PCoreRatio, ECoreRatio, CacheRatio,
     AvxOffset, CoreVoltage, SystemAgentVoltage, L2Voltage, CacheVoltage,
+    CoreVrmVoltage, MemoryControllerVoltage, CpuInputVoltage, CpuSmallRail18Voltage, PllTerminationVoltage,
+    PchCoreVoltage, PchPrimary105Voltage, PchPrimary18Voltage, GraphicsVrmVoltage,
+    SpdHubVldo, SpdHubVddio, DramVdd, DramVddq, DramVpp, DramVddFrequency, DramVddqFrequency, DramVppFrequency,
+    DramCurrentCapability, PmicPresence, PmicSelect,
     Count
 };
 inline constexpr uint32_t kCpuSlotCount = static_cast<uint32_t>(CpuSlot::Count);

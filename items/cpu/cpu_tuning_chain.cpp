@@ -1,16 +1,20 @@
 // Group 0x03 (CPU tuning): the item table, in creation order. Constructors
-// read rows created before them (core group counts, base ratios), so the
-// order is part of the table. The external-voltage and DRAM PMIC rows follow
-// the internal voltages (see the end of the table).
+// read rows created before them (core group counts, base ratios, the DRAM
+// voltage range byte), so the order is part of the table. The graphics ratio
+// and graphics voltage constructors leave hw::IGD_OR_OGD for group 0x0E.
 #include "items/cpu/avx_offset_item.h"
 #include "items/cpu/bclk_item.h"
 #include "items/cpu/core_select_item.h"
 #include "items/cpu/cpu_slots.h"
 #include "items/cpu/gt_ratio_item.h"
 #include "items/cpu/internal_voltage_item.h"
+#include "items/cpu/misc_voltage_item.h"
+#include "items/cpu/mps2940_voltage_item.h"
+#include "items/cpu/pmic_item.h"
 #include "items/cpu/ratio_staging.h"
 #include "items/cpu/ring_ratio_item.h"
 #include "items/cpu/turbo_ratio_item.h"
+#include "items/cpu/vrm_voltage_item.h"
 #include "firmware/nvram_items.h"
 #include "plugin/chains.h"
 
@@ -62,6 +66,37 @@ constexpr InternalVoltageRow kL2Voltage{5, 250, 750, 1671, 0x00FFFC19, 1999, tru
 constexpr InternalVoltageRow kCacheVoltage{2, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
 
 constexpr GtRatioRow kGraphicsRatio{S::GtBiosRatio};
+
+// External voltages: the regulator controller's two outputs, the auxiliary
+// rails (8-bit address, register), the input rail, the pads of the chipset's
+// 1.8 V rail.
+constexpr VrmOutputRow kCoreVrm{0x1D, 0x1E, 0x14, {7, 8, 9, 10}, 4, false};
+constexpr VrmOutputRow kGraphicsVrm{0x39, 0x3A, 0x32, {0x2B, 0x2C}, 2, true};
+constexpr MiscVoltageRow kMemoryControllerRail{0x20, 3};
+constexpr MiscVoltageRow kCpuSmallRail18{0x2A, 1};
+constexpr MiscVoltageRow kPllTerminationRail{0x20, 2};
+constexpr MiscVoltageRow kPchCoreRail{0x2A, 2};
+constexpr MiscVoltageRow kPchPrimaryRail105{0x2A, 3};
+constexpr Mps2940Row kCpuInputRail{0xE4, 0x21, 0x23};
+constexpr PchGpioVoltageRow kPchPrimaryRail18{0x08110015, 0x080E0007};
+
+// DRAM PMIC fields: registers, field position and width, range (mV, kHz, mA).
+constexpr PmicRow Pmic(uint8_t reg, uint8_t shift, uint8_t mask, int32_t minimum, int32_t step, int32_t count,
+                       CpuSlot wideStepByte = S::Count) {
+    return PmicRow{{reg}, 1, shift, mask, false, minimum, step, count, wideStepByte, 10, S::PmicSelect};
+}
+constexpr PmicRow kSpdHubVldo = Pmic(0x2B, 6, 0x03, 1700, 100, 4);
+constexpr PmicRow kSpdHubVddio = Pmic(0x2B, 1, 0x03, 900, 100, 4);
+constexpr PmicRow kDramVdd = Pmic(0x21, 1, 0x7F, 800, 5, 128, S::DramVoltageRange);
+constexpr PmicRow kDramVddq = Pmic(0x25, 1, 0x7F, 800, 5, 128, S::DramVoltageRange);
+constexpr PmicRow kDramVpp = Pmic(0x27, 1, 0x7F, 1500, 5, 128);
+constexpr PmicRow kDramVddFrequency = Pmic(0x29, 4, 0x03, 750, 250, 4);
+constexpr PmicRow kDramVddqFrequency = Pmic(0x2A, 4, 0x03, 750, 250, 4);
+constexpr PmicRow kDramVppFrequency = Pmic(0x2A, 0, 0x03, 750, 250, 4);
+constexpr PmicRow kDramCurrentCapability{{0x1C, 0x1E, 0x1F}, 3, 2, 0x3F, true, 125, 125, 63, S::Count, 0,
+                                         S::PmicSelect};
+constexpr PmicSelectRow kPmicPresence{true};
+constexpr PmicSelectRow kPmicSelection{false};
 
 constexpr ItemEntry kCpuTuningItems[] = {
     MakeEntry<C_GROUP_ITEM>(Offer::Offered, Slot(S::Header), {.id = 0x030600A0, .flags = ITEM_FLAG_HIDDEN}),
@@ -122,8 +157,65 @@ constexpr ItemEntry kCpuTuningItems[] = {
     MakeEntry<C_GROUP3_CPU_INTERNAL_VOLTAGE, &kCacheVoltage>(Offer::Offered, Slot(S::CacheVoltage),
         {.id = 0x030D0028, .name = "Cache SVID Voltage", .flags = ITEM_FLAG_BIT27}),
 
-    // External voltages ("Actual VRM Core Voltage" .. "CPU Graphics Voltage") and the DRAM PMIC
-    // items ("SPD HUB VLDO (1.8V)" .. "pmic select") come here, in that order.
+    MakeEntry<C_VRM_VOLTAGE_ITEM, 1u, 0x161u, &kCoreVrm>(Offer::Offered, Slot(S::CoreVrmVoltage),
+        {.id = 0x03020027, .name = "Actual VRM Core Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0x0000EA60,
+         .step = 500, .count = 221}),
+    MakeEntry<C_MISC_VOLTAGE, 2u, 0x1A5u, &kMemoryControllerRail>(Offer::Offered, Slot(S::MemoryControllerVoltage),
+        {.id = 0x0302001B, .name = "Memory Controller Voltage", .flags = ITEM_FLAG_BIT27, .defaultValue = 11,
+         .minimum = 0xFE0188F8, .step = 1000, .count = 101}),
+    MakeEntry<C_MPS2940_VOLTAGE, 2u, 0x191u, &kCpuInputRail>(Offer::Offered, Slot(S::CpuInputVoltage),
+        {.id = 0x03020034, .name = "CPU Input Voltage", .flags = ITEM_FLAG_BIT27, .defaultValue = 30,
+         .minimum = 0xFE0249F0, .step = 1000, .count = 61}),
+    MakeEntry<C_MISC_VOLTAGE, 2u, 0x19Bu, &kCpuSmallRail18>(Offer::Offered, Slot(S::CpuSmallRail18Voltage),
+        {.id = 0x03020035, .name = "CPU 1.8V Small Rail", .flags = ITEM_FLAG_BIT27, .defaultValue = 30,
+         .minimum = 0xFE0249F0, .step = 1000, .count = 81}),
+    MakeEntry<C_MISC_VOLTAGE, 2u, 0x19Du, &kPllTerminationRail>(Offer::Offered, Slot(S::PllTerminationVoltage),
+        {.id = 0x03020036, .name = "PLL Termination Voltage", .flags = ITEM_FLAG_BIT27, .defaultValue = 25,
+         .minimum = 0xFE013880, .step = 1000, .count = 101}),
+    MakeEntry<C_MISC_VOLTAGE, 2u, 0x21Cu, &kPchCoreRail>(Offer::Offered, Slot(S::PchCoreVoltage),
+        {.id = 0x03020037, .name = "PCH Core Voltage", .flags = ITEM_FLAG_BIT27, .defaultValue = 12,
+         .minimum = 0xFE011170, .step = 1000, .count = 31}),
+    MakeEntry<C_MISC_VOLTAGE, 2u, 0x21Au, &kPchPrimaryRail105>(Offer::Offered, Slot(S::PchPrimary105Voltage),
+        {.id = 0x03020038, .name = "PCH 1.05V Primary Voltage", .flags = ITEM_FLAG_BIT27, .defaultValue = 25,
+         .minimum = 0xFE013880, .step = 1000, .count = 81}),
+    MakeEntry<C_PCH_GPIO_VOLTAGE_ITEM, 2u, 0x21Eu, &kPchPrimaryRail18>(Offer::Offered, Slot(S::PchPrimary18Voltage),
+        {.id = 0x03020039, .name = "PCH 1.8V Primary Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0xFE02BF20,
+         .step = 10000, .count = 4}),
+    MakeEntry<C_VRM_VOLTAGE_ITEM, 1u, 0x173u, &kGraphicsVrm>(Offer::Offered, Slot(S::GraphicsVrmVoltage),
+        {.id = 0x03020061, .name = "CPU Graphics Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0x0000EA60,
+         .step = 500, .count = 221}),
+
+    MakeEntry<C_PMIC_ITEM, &kSpdHubVldo>(Offer::Offered, Slot(S::SpdHubVldo),
+        {.id = 0x030E0010, .name = "SPD HUB VLDO (1.8V)", .flags = ITEM_FLAG_BIT27, .minimum = 0x00029810,
+         .step = 10000, .count = 4}),
+    MakeEntry<C_PMIC_ITEM, &kSpdHubVddio>(Offer::Offered, Slot(S::SpdHubVddio),
+        {.id = 0x030E0014, .name = "SPD HUB VDDIO (1.0V)", .flags = ITEM_FLAG_BIT27, .minimum = 0x00015F90,
+         .step = 10000, .count = 4}),
+    MakeEntry<C_PMIC_ITEM, &kDramVdd>(Offer::Offered, Slot(S::DramVdd),
+        {.id = 0x030E0016, .name = "DRAM VDD Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0x00013880, .step = 500,
+         .count = 128}),
+    MakeEntry<C_PMIC_ITEM, &kDramVddq>(Offer::Offered, Slot(S::DramVddq),
+        {.id = 0x030E0017, .name = "DRAM VDDQ Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0x00013880, .step = 500,
+         .count = 128}),
+    MakeEntry<C_PMIC_ITEM, &kDramVpp>(Offer::Offered, Slot(S::DramVpp),
+        {.id = 0x030E0018, .name = "DRAM VPP Voltage", .flags = ITEM_FLAG_BIT27, .minimum = 0x000249F0, .step = 500,
+         .count = 128}),
+    MakeEntry<C_PMIC_ITEM, &kDramVddFrequency>(Offer::Offered, Slot(S::DramVddFrequency),
+        {.id = 0x030E0020, .name = "DRAM VDD Switching Frequency", .flags = ITEM_FLAG_BIT27, .minimum = 0x000124F8,
+         .step = 25000, .count = 4}),
+    MakeEntry<C_PMIC_ITEM, &kDramVddqFrequency>(Offer::Offered, Slot(S::DramVddqFrequency),
+        {.id = 0x030E0021, .name = "DRAM VDDQ Switching Frequency", .flags = ITEM_FLAG_BIT27, .minimum = 0x000124F8,
+         .step = 25000, .count = 4}),
+    MakeEntry<C_PMIC_ITEM, &kDramVppFrequency>(Offer::Offered, Slot(S::DramVppFrequency),
+        {.id = 0x030E0023, .name = "DRAM VPP Switching Frequency", .flags = ITEM_FLAG_BIT27, .minimum = 0x000124F8,
+         .step = 25000, .count = 4}),
+    MakeEntry<C_PMIC_ITEM, &kDramCurrentCapability>(Offer::Offered, Slot(S::DramCurrentCapability),
+        {.id = 0x030E0025, .name = "DRAM Current Capability", .flags = ITEM_FLAG_BIT27, .minimum = 0x000030D4,
+         .step = 12500, .count = 63}),
+    MakeEntry<C_PMIC_SELECT_ITEM, &kPmicPresence>(Offer::Offered, Slot(S::PmicPresence),
+        {.id = 0x030E0019, .name = "does pmic exist", .flags = ITEM_FLAG_HIDDEN}),
+    MakeEntry<C_PMIC_SELECT_ITEM, &kPmicSelection>(Offer::Offered, Slot(S::PmicSelect),
+        {.id = 0x030E001A, .name = "pmic select", .flags = ITEM_FLAG_HIDDEN}),
 };
 static_assert(g_slots.EachFilledOnceBy(kCpuTuningItems));
 

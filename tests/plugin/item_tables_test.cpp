@@ -24,7 +24,7 @@ struct ChainFacts {
     uint32_t offered;  // items registered with the host
 };
 constexpr ChainFacts kDefaultBoard[] = {
-    {"0x00", 6, 6}, {"0x03", 62, 14}, {"0x04", 0, 0}, {"none", 0, 0}, {"0x06", 0, 0}, {"0x09", 0, 0},
+    {"0x00", 6, 6}, {"0x03", 82, 34}, {"0x04", 0, 0}, {"none", 0, 0}, {"0x06", 0, 0}, {"0x09", 0, 0},
     {"0x0B", 0, 0}, {"0x0E", 0, 0}, {"0x10", 4, 4}, {"0x11", 2, 2}, {"0x13", 3, 3}, {"none", 0, 0},
 };
 

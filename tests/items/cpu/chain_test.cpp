@@ -8,7 +8,10 @@ namespace {
 
 constexpr ItemId kOffered[] = {0x030600A0, 0x03010011, 0x03010060, 0x030600F0, 0x030600F5,
                                0x030600F9, 0x03060013, 0x03060015, 0x030600FD, 0x03060F0A,
-                               0x030D0012, 0x030D0022, 0x030D0026, 0x030D0028};
+                               0x030D0012, 0x030D0022, 0x030D0026, 0x030D0028, 0x03020027, 0x0302001B,
+                               0x03020034, 0x03020035, 0x03020036, 0x03020037, 0x03020038, 0x03020039,
+                               0x03020061, 0x030E0010, 0x030E0014, 0x030E0016, 0x030E0017, 0x030E0018,
+                               0x030E0020, 0x030E0021, 0x030E0023, 0x030E0025, 0x030E0019, 0x030E001A};
 
 std::vector<ItemId> Registered() {
     std::vector<ItemId> ids;
@@ -38,9 +41,10 @@ TEST_F(CpuItems, ItemsTurnThemselvesInternalWhereTheMachineLacksTheirHardware) {
         const char* profile;
         ItemId missing;  // 0: none
         CpuSlot slot;
+        ItemId alsoMissing = 0;  // a second item the same lack takes away
     };
     const Case cases[] = {
-        {"k900b-no-igd", 0x03010060, CpuSlot::GraphicsRatio},
+        {"k900b-no-igd", 0x03010060, CpuSlot::GraphicsRatio, 0x03020061},
         {"k900b-no-ring-oc", 0x030600FD, CpuSlot::CacheRatio},
         {"k900b-no-ecores", 0x030D0026, CpuSlot::L2Voltage},
         {"k900b-locked", 0x030600FD, CpuSlot::CacheRatio},
@@ -52,7 +56,7 @@ TEST_F(CpuItems, ItemsTurnThemselvesInternalWhereTheMachineLacksTheirHardware) {
         Build(c.profile);
         std::vector<ItemId> expected;
         for (ItemId id : kOffered)
-            if (id != c.missing) expected.push_back(id);
+            if (id != c.missing && id != c.alsoMissing) expected.push_back(id);
         EXPECT_EQ(Registered(), expected);
         EXPECT_NE(*plugin::CpuItemSlot(c.slot), nullptr) << "still created and kept in its slot";
         EXPECT_TRUE(Info(c.slot).flags & ITEM_FLAG_INTERNAL);

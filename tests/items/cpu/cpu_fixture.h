@@ -11,6 +11,7 @@
 #include "items/cpu/cpu_slots.h"
 #include "items/cpu/ratio_staging.h"
 #include "plugin/chain_runner.h"
+#include "plugin/entry_points.h"
 #include "plugin/chains.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
@@ -45,6 +46,7 @@ protected:
         ASSERT_EQ(SimSelectBoard(profile), 0) << profile;
         firmware::ResetDiscovery();
         NemloClear();
+        plugin::UnbindEntryPoints();  // the registry starts afresh, and so do the thunks
         for (uint8_t* table : {plugin::PCoreLiveRatios, plugin::PCoreBiosRatios, plugin::ECoreLiveRatios,
                                plugin::ECoreBiosRatios})
             std::memset(table, 0, plugin::kCoreGroups);

@@ -1,0 +1,73 @@
+#include "sim/control/regulators.h"
+
+#include "sim/board.h"
+#include "sim/pch_primary_rail.h"
+#include "sim/smbus_controller.h"
+#include "sim/smbus_regulators.h"
+
+using sim::Board;
+
+namespace {
+
+// A device counts as on the board when the bus has it attached.
+template <class T>
+T* OnBus(uint8_t address) {
+    auto* bus = Board::Instance().Find<sim::SmbusHostController>();
+    if (bus == nullptr || bus->FindDevice(address) == nullptr) return nullptr;
+    return Board::Instance().Find<T>();
+}
+
+bool Aux(const sim::AuxRail& rail, int32_t& mv) {
+    auto* aux = OnBus<sim::AuxRegulators>(rail.address);
+    return aux && aux->OutputMillivolts(rail, mv);
+}
+
+bool Rail(uint32_t rail, int32_t& mv) {
+    using sim::AuxRegulators;
+    switch (rail) {
+        case SIM_RAIL_CPU_CORE:
+        case SIM_RAIL_CPU_GRAPHICS: {
+            auto* vr = OnBus<sim::VrController>(0x20);
+            if (vr == nullptr) return false;
+            mv = vr->OutputMillivolts(rail == SIM_RAIL_CPU_CORE ? sim::VrController::kCore : sim::VrController::kGraphics);
+            return true;
+        }
+        case SIM_RAIL_CPU_INPUT: {
+            auto* r = OnBus<sim::InputRailRegulator>(0x22);
+            if (r == nullptr) return false;
+            mv = r->OutputMillivolts();
+            return true;
+        }
+        case SIM_RAIL_MEMORY_CONTROLLER: return Aux(AuxRegulators::kMemoryController, mv);
+        case SIM_RAIL_PLL_TERMINATION: return Aux(AuxRegulators::kPllTermination, mv);
+        case SIM_RAIL_CPU_SMALL_1V8: return Aux(AuxRegulators::kCpuSmallRail18, mv);
+        case SIM_RAIL_PCH_CORE: return Aux(AuxRegulators::kPchCore, mv);
+        case SIM_RAIL_PCH_PRIMARY_1V05: return Aux(AuxRegulators::kPchPrimary105, mv);
+        case SIM_RAIL_PCH_PRIMARY_1V8: return sim::PchPrimaryRailMillivolts(Board::Instance(), mv);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int SimRailMillivolts(uint32_t rail, int32_t* millivolts) {
+    int32_t mv = 0;
+    if (millivolts == nullptr || !Rail(rail, mv)) return -1;
+    *millivolts = mv;
+    return 0;
+}
+
+int SimPmicValue(uint8_t address, uint32_t output, int32_t* value) {
+    using Output = sim::MemoryModulePmics::Output;
+    auto* pmics = Board::Instance().Find<sim::MemoryModulePmics>();
+    int32_t v = 0;
+    if (pmics == nullptr || value == nullptr || output > static_cast<uint32_t>(Output::CurrentCapability2) ||
+        !pmics->Value(address, static_cast<Output>(output), v))
+        return -1;
+    *value = v;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,16 @@
+#include "sim/pch_primary_rail.h"
+
+#include "sim/pch_gpio_pads.h"
+
+namespace sim {
+
+bool PchPrimaryRailMillivolts(Board& board, int32_t& millivolts) {
+    auto* pads = board.Find<PchGpioPads>();
+    bool a = false, b = false;
+    if (pads == nullptr || !pads->LineLevel(kPrimaryRailPadA, a) || !pads->LineLevel(kPrimaryRailPadB, b))
+        return false;
+    millivolts = 1800 + (a ? 100 : 0) + (b ? 200 : 0);
+    return true;
+}
+
+}  // namespace sim
