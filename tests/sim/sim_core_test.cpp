@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "hw/kesmo.h"
 #include "platform/os.h"
 #include "sim/board.h"
@@ -236,7 +238,8 @@ namespace {
 
 TEST_F(SimCore, StateFileKeepsVariablesAndAMalformedFileChangesNothing) {
     constexpr const char* kSetupGuid = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
-    const std::string path = ::testing::TempDir() + "/variables.state";
+    // A name of this process alone: other builds may run the same test at the same time.
+    const std::string path = ::testing::TempDir() + "/variables-" + std::to_string(getpid()) + ".state";
     ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuid, 2, 1, 1), 0);
     ASSERT_EQ(SimSaveState(path.c_str()), 0);
 
