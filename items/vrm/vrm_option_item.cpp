@@ -34,13 +34,17 @@ void C_VRM_OPTION_ITEM::GetItem(ItemStatus* pStatus) {
     pStatus->status = STATUS_OK;
 }
 
+bool C_VRM_OPTION_ITEM::Untouched(int32_t index) const {
+    return row_->untouchedIndex >= 0 && index == row_->untouchedIndex;
+}
+
 bool C_VRM_OPTION_ITEM::Accepts(int32_t index) const {
     switch (row_->access) {
         case VrmOptionAccess::None: return true;
         case VrmOptionAccess::CodedField:
             return index >= 0 && static_cast<uint32_t>(index) < row_->field.codes.size();
         case VrmOptionAccess::Program:
-            return index == row_->untouchedIndex || (index >= 0 && index < row_->program.rowCount);
+            return Untouched(index) || (index >= 0 && index < row_->program.rowCount);
     }
     return false;
 }
@@ -51,7 +55,7 @@ void C_VRM_OPTION_ITEM::SetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    if (row_->access != VrmOptionAccess::None && index != row_->untouchedIndex) {
+    if (row_->access != VrmOptionAccess::None && !Untouched(index)) {
         firmware::GlobalLockGuard lock(kVrmLockAttempts);
         if (!lock.Held()) return;
         const uint32_t i = static_cast<uint8_t>(index);

@@ -35,6 +35,7 @@ public:
 
 private:
     bool Accepts(int32_t index) const;
+    bool Untouched(int32_t index) const;
 
     const VrmOptionRow* row_;
     int32_t current_;
