@@ -1,7 +1,7 @@
 // The fixed VRM switching-frequency items: an index into the regulator's
 // frequency codes, programmed live over SMBus under the ACPI global lock.
 // They start from the index of their default frequency (their descriptor
-// carries the default in kHz/10 steps of the range, not as an index) and
+// carries the default in the range's physical unit, not as an index) and
 // never read or write their BIOS field.
 #pragma once
 #include <cstdint>
