@@ -11,7 +11,10 @@
 # the 'ACPI' provider, where the simulated OS copies the board's tables.
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
-# None of today's items depends on them.
+#   The VRM settings items (group 0x0E but its header): every answer is given
+#   under the ACPI global lock, whose FACS and PM1a event block the plug-in
+#   learns from the FADT that GetSystemFirmwareTable returns. Under Wine there
+#   is no FADT, the lock is never granted and the items leave no answer (-1).
 #
 # Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
 # everything is compared but their flags word.
@@ -19,7 +22,9 @@
 #   hidden when CPUID leaf 6 reports no turbo, which under Wine is the answer of
 #   the machine the tests run on.
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids "")
+set(os_dependent_ids
+  0x0E080020 0x0E080021 0x0E070022 0x0E010025 0x0E080024 0x0E080026
+  0x0E08002A 0x0E08002B 0x0E070072 0x0E010075 0x0E08002C)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
