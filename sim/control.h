@@ -15,6 +15,7 @@
 #include "sim/control/mailbox.h"
 #include "sim/control/memory.h"
 #include "sim/control/msr.h"
+#include "sim/control/package_power.h"
 #include "sim/control/pch_gpio.h"
 #include "sim/control/port_log.h"
 #include "sim/control/regulators.h"

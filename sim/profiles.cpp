@@ -17,6 +17,12 @@ constexpr BoardProfile Variant(const char* name, const char* description, T Boar
     return p;
 }
 
+constexpr BoardProfile LockedProcessor(const char* name, const char* description, uint32_t tdpW) {
+    BoardProfile p = Variant(name, description, &BoardProfile::cpuUnlocked, false);
+    p.packageTdpW = tdpW;
+    return p;
+}
+
 // The default board with the lighting bytes of "SetupLedData" as given.
 constexpr BoardProfile Lighting(const char* name, const char* description, uint8_t wdl, uint8_t s0Code,
                                 uint8_t s5Code) {
@@ -44,6 +50,16 @@ constexpr BoardProfile kProfiles[] = {
     Variant("k900b-mailbox-busy", "overclocking mailbox stuck busy", &BoardProfile::mailboxStuckBusy, true),
     Variant("k900b-mailbox-rejects", "overclocking mailbox rejecting every command", &BoardProfile::mailboxRejects,
             true),
+    // package power
+    LockedProcessor("k900b-locked-65w", "locked 65 W processor", 65),
+    Variant("k900b-cpu-gen3", "processor generation the board has no power table for", &BoardProfile::cpuGeneration, 3u),
+    Variant("k900b-power-unit-0", "power unit field 0", &BoardProfile::raplPowerUnit, uint8_t{0}),
+    Variant("k900b-power-unit-8", "power unit field 8", &BoardProfile::raplPowerUnit, uint8_t{8}),
+    Variant("k900b-energy-stuck", "package energy counter stuck at 0", &BoardProfile::energyCounterStuck, true),
+    Variant("k900b-limits-locked", "package power limits locked by the BIOS", &BoardProfile::packageLimitsLocked,
+            true),
+    Variant("k900b-no-restore-limits", "BIOS restore power limits unset", &BoardProfile::biosRestoreLimits, false),
+    Variant("k900b-power-saving", "\"PowerSavingMode\" set at load", &BoardProfile::powerSavingModeAtLoad, true),
     Variant("k900b-no-pmic", "memory modules without PMIC", &BoardProfile::pmicSlots, uint8_t{0}),
     Variant("k900b-pmic-49-4b", "PMICs at 0x49 and 0x4B only", &BoardProfile::pmicSlots, uint8_t{0x0A}),
     Variant("k900b-no-smbus", "SMBus function disabled (its configuration space reads all ones)",

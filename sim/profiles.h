@@ -23,6 +23,18 @@ struct BoardProfile {
     bool ringRatioOc = true;           // cache-domain ratio overclocking capability
     bool mailboxStuckBusy = false;     // the overclocking mailbox never clears its run/busy bit
     bool mailboxRejects = false;       // the overclocking mailbox answers every command with "locked"
+    // package power (running-average power limit registers and the BIOS's power fields)
+    uint32_t packageTdpW = 125;
+    uint32_t packageMinimumW = 50;
+    uint32_t packageMaximumW = 0;      // 0: the processor names no maximum
+    uint32_t packagePowerMw = 45000;   // what the package draws
+    uint8_t raplPowerUnit = 3;         // power in 1/8 W
+    uint8_t raplEnergyUnit = 14;       // energy in 1/16384 J
+    bool energyCounterStuck = false;   // the energy counter always reads 0
+    bool packageLimitsLocked = false;  // the BIOS set the power limit register's lock bit
+    uint32_t cpuGeneration = 1;        // as the BIOS records it for the OS tools
+    bool biosRestoreLimits = true;     // false: the BIOS left CtdpPowerLimit1/2 at 0
+    bool powerSavingModeAtLoad = false;
     // SMBus and the devices on it
     bool smbusFunction = true;        // PCI 0:31.4 present (else its configuration space reads all ones)
     uint16_t smbusIoBase = chipset::kSmbusIoBase; // the I/O base the BIOS assigned it (0: none)

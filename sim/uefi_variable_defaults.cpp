@@ -50,12 +50,12 @@ UefiVariable OcmrApData(const BoardProfile& p) {
                           {{0, 1, pGroups},
                            {1, 1, eGroups},
                            {11, 1, 43},                  // efficient-core base ratio
-                           {12, 2, p.cpuUnlocked ? 125u : 65u},   // CtdpPowerLimit1, W
-                           {14, 2, p.cpuUnlocked ? 253u : 219u},  // CtdpPowerLimit2, W
-                           {16, 1, 1},                   // CpuGeneration
+                           {12, 2, !p.biosRestoreLimits ? 0u : p.cpuUnlocked ? 125u : 65u},   // CtdpPowerLimit1, W
+                           {14, 2, !p.biosRestoreLimits ? 0u : p.cpuUnlocked ? 253u : 219u},  // CtdpPowerLimit2, W
+                           {16, 1, p.cpuGeneration},     // CpuGeneration
                            {17, 1, p.performanceCores},  // NumberOfSupportedCores
                            {18, 1, p.efficientCores},    // NumberOfSupportedAtomCores
-                           {19, 1, 0},                   // PowerSavingMode
+                           {19, 1, p.powerSavingModeAtLoad ? 1u : 0u},  // PowerSavingMode
                            {20, 1, 1}});                 // IsRplRefresh
     // Default performance-core ratio per group: the two favoured cores run higher.
     for (uint32_t g = 0; g < 8; ++g) v.data[2 + g] = g < pGroups ? (g < 2 ? 58 : 55) : 0;

@@ -2,6 +2,7 @@
 // wrong that the compiler cannot see. It walks the library's own list of chains.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -24,8 +25,8 @@ struct ChainFacts {
     uint32_t offered;  // items registered with the host
 };
 constexpr ChainFacts kDefaultBoard[] = {
-    {"0x00", 6, 6}, {"0x03", 82, 34}, {"0x04", 0, 0}, {"none", 0, 0}, {"0x06", 0, 0}, {"0x09", 0, 0},
-    {"0x0B", 0, 0}, {"0x0E", 12, 12}, {"0x10", 4, 4}, {"0x11", 2, 2}, {"0x13", 3, 3}, {"none", 0, 0},
+    {"0x00", 6, 6}, {"0x03", 82, 34}, {"0x04", 0, 0}, {"none", 0, 0}, {"0x06", 0, 0}, {"0x09", 3, 3},
+    {"0x0B", 37, 24}, {"0x0E", 12, 12}, {"0x10", 4, 4}, {"0x11", 2, 2}, {"0x13", 3, 3}, {"none", 0, 0},
 };
 
 template <class Check>
@@ -81,8 +82,13 @@ TEST(ItemTables, OptionListsHoldCountLabels) {
         if (d.options == nullptr) return;
         // Only the labels form of MakeEntry knows the list's length.
         ASSERT_EQ(e.labelCount, static_cast<uint32_t>(d.count)) << std::hex << d.id;
+        // An index may have no label (null), but the first one always has: a list that starts
+        // with a hole is a list shifted by one.
+        EXPECT_NE(d.options[0], nullptr) << std::hex << d.id;
         for (int32_t i = 0; i < d.count; ++i) {
-            EXPECT_NE(d.options[i], nullptr) << std::hex << d.id << " label " << std::dec << i;
+            if (d.options[i] != nullptr) {
+                EXPECT_GT(std::strlen(d.options[i]), 0u) << std::hex << d.id << " label " << std::dec << i;
+            }
         }
     });
 }

@@ -28,9 +28,9 @@ set(crt_dll_msvcrt _amsg_exit _initterm _iob _lock _unlock abort calloc free fwr
 set(tunelink32.dll_EXPORTS main mainA mainW)
 # The driver operations the items call so far: port reads and writes and
 # mappings (the BIOS variable service, the global lock, PCI configuration, the
-# graphics ratio registers) and MSRs (the CPU tuning items and the overclocking
-# mailbox); each further operation joins the list with the first code that
-# calls it.
+# graphics ratio registers) and MSRs (the CPU tuning items, the overclocking
+# mailbox and the package power registers); each further operation joins the
+# list with the first code that calls it.
 set(tunelink32.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
 set(tunelink32.dll_IMPORTS_NEMLO.dll Register)
 set(tunelink32.dll_IMPORTS_KESMO.dll

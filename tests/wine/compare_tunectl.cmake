@@ -15,6 +15,9 @@
 #   under the ACPI global lock, whose FACS and PM1a event block the plug-in
 #   learns from the FADT that GetSystemFirmwareTable returns. Under Wine there
 #   is no FADT, the lock is never granted and the items leave no answer (-1).
+#   "PPT Value[W]" (0x0B060082): package power from the energy counter over the
+#   one-second Sleep of its first reading; under Wine that second passes on the
+#   real clock while the simulated counter follows the board's virtual one.
 #
 # Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
 # everything is compared but their flags word.
@@ -22,7 +25,7 @@
 #   hidden when CPUID leaf 6 reports no turbo, which under Wine is the answer of
 #   the machine the tests run on.
 cmake_minimum_required(VERSION 3.25)
-set(os_dependent_ids
+set(os_dependent_ids 0x0B060082
   0x0E080020 0x0E080021 0x0E070022 0x0E010025 0x0E080024 0x0E080026
   0x0E08002A 0x0E08002B 0x0E070072 0x0E010075 0x0E08002C)
 set(cpuid_dependent_ids 0x03060013 0x03060015)

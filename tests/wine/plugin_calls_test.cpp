@@ -36,6 +36,17 @@ std::vector<ItemId> Ids(const std::vector<NemloEntry>& entries) {
 
 DWORD WINAPI IdleThread(LPVOID) { return 0; }
 
+// Live readings: two calls in a row measure two different intervals.
+constexpr ItemId kLiveReadings[] = {0x0B060082 /* "PPT Value[W]" */};
+
+bool IsLiveReading(const NemloEntry& e) {
+    ItemDescriptor d{};
+    e.info(&d);
+    for (ItemId id : kLiveReadings)
+        if (d.id == id) return true;
+    return false;
+}
+
 void PerItemEntryPoints(const std::vector<NemloEntry>& entries) {
     constexpr int kInfoRounds = 1000, kGetRounds = 50;
     // Every registered item has entry points of its own.
@@ -62,7 +73,7 @@ void PerItemEntryPoints(const std::vector<NemloEntry>& entries) {
             const ProbeResult r = Probe(e.get, {Word(&probed)});
             CHECK_EQ(r.removedBytes, 0u);
             CHECK_EQ(probed.status, direct.status);
-            CHECK_EQ(probed.value, direct.value);
+            if (!IsLiveReading(e)) CHECK_EQ(probed.value, direct.value);
         }
 
     // A request that neither stores nor applies, with the value just read.
