@@ -15,6 +15,7 @@
 #include "host/tunectl/sensor_setting.h"
 #include "host/tunectl/sensor_watch.h"
 #include "host/tunectl/sensors_view.h"
+#include "host/tunectl/settings_profile.h"
 #include "sim/control.h"
 
 namespace {
@@ -68,6 +69,15 @@ int main(int argc, char** argv) {
     std::string watchText, samplesText;
     sensors->add_option("--watch", watchText, "take a sample every SECONDS until interrupted");
     sensors->add_option("--samples", samplesText, "with --watch: stop after N samples");
+    std::string profileFile;
+    bool dryRun = false;
+    auto* save = app.add_subcommand("save", "write every offered, writable item's value to a profile");
+    save->add_option("FILE", profileFile, "the profile (JSON)")->required();
+    auto* applyProfile = app.add_subcommand("apply", "check a profile whole, then set the items it changes");
+    applyProfile->add_option("FILE", profileFile, "the profile (JSON)")->required();
+    applyProfile->add_flag("--store", store, "write the items' BIOS settings");
+    applyProfile->add_flag("--apply", apply, "program the running hardware");
+    applyProfile->add_flag("--dry-run", dryRun, "print what would change and set nothing");
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return *exit;
 
@@ -125,6 +135,11 @@ int main(int argc, char** argv) {
     int exitCode = kExitOk;
     if (sensors->parsed()) {
         exitCode = WatchSensors(watch, json) ? kExitOk : kExitItemFailed;
+    } else if (save->parsed()) {
+        exitCode = SaveProfile(profileFile, json);
+    } else if (applyProfile->parsed()) {
+        const uint32_t operation = (store || apply) ? ((store ? OP_STORE : 0) | (apply ? OP_APPLY : 0)) : (OP_STORE | OP_APPLY);
+        exitCode = ApplyProfile(profileFile, {operation, dryRun, json});
     } else if (list->parsed()) {
         const auto items = ReadAllItems();
         if (json) {
@@ -178,7 +193,9 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (trace) PrintTrace();
     plugin.Unload();
-    if (std::string error; !common.stateFile.empty() && !state.Save(error)) {
+    // A profile refused or only tried leaves the state file as it was.
+    const bool boardKept = applyProfile->parsed() && (dryRun || exitCode == kExitUsage);
+    if (std::string error; !common.stateFile.empty() && !boardKept && !state.Save(error)) {
         std::cerr << "tunectl: cannot save the board state: " << error << "\ntunectl: " << state.Path()
                   << " still holds the board as it was before this command\n";
         return kExitUsage;
