@@ -63,6 +63,7 @@ bool Board::Select(const char* profileName) {
     cpuid_ = nullptr;
     segmentListener_ = nullptr;
     segments_.clear();
+    loaded_ = false;
     Build();
     return true;
 }
@@ -107,13 +108,28 @@ void Board::SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& re
     if (segmentListener_) segmentListener_(callbackValue, record);
 }
 
-std::vector<uint8_t> Board::StateImage() const {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
-    for (const auto& d : devices_)
-        if (std::vector<uint8_t> data = d->SaveState(); !data.empty()) kept.emplace_back(d->Name(), std::move(data));
+StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) const {
+    copies.clear();
+    copies.reserve(devices_.size());
     std::vector<StateSection> sections;
-    for (const auto& [name, data] : kept) sections.push_back(StateSection{name, data});
-    return EncodeState(sections);
+    for (const auto& d : devices_) {
+        if (!d->KeepsState()) continue;
+        std::span<const uint8_t> data = d->StateInPlace();
+        if (data.empty()) data = copies.emplace_back(d->SaveState());
+        sections.push_back(StateSection{d->Name(), data});
+    }
+    return EncodeStatePieces(sections);
+}
+
+std::vector<uint8_t> Board::StateImage() const {
+    std::vector<std::vector<uint8_t>> copies;
+    const StatePieces state = StateImagePieces(copies);
+    size_t total = 0;
+    for (const auto& p : state.pieces) total += p.size();
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    for (const auto& p : state.pieces) out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 bool Board::SaveState(const std::string& path) const { return WriteStateFile(path, StateImage()); }
@@ -121,7 +137,7 @@ bool Board::SaveState(const std::string& path) const { return WriteStateFile(pat
 void Board::PowerCycle() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
     for (const auto& d : devices_)
-        if (std::vector<uint8_t> data = d->SaveState(); !data.empty()) kept.emplace_back(d->Name(), std::move(data));
+        if (d->KeepsState()) kept.emplace_back(d->Name(), d->SaveState());
     Reset();
     for (auto& d : devices_)
         for (const auto& [name, data] : kept)
@@ -135,28 +151,30 @@ bool Board::LoadState(const std::string& path) {
 }
 
 bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
-    // The sections a board keeps are those of its devices that have state now.
-    std::vector<std::vector<uint8_t>> before;
     std::vector<std::string_view> expected;
-    for (const auto& d : devices_) {
-        before.push_back(d->SaveState());
-        if (!before.back().empty()) expected.push_back(d->Name());
-    }
+    for (const auto& d : devices_)
+        if (d->KeepsState()) expected.push_back(d->Name());
     const DecodedState decoded = DecodeState(file, expected);
     if (!decoded.error.empty()) {
         error = decoded.error;
         return false;
     }
-    // A device that refuses its section puts every device back as it was.
-    for (size_t i = 0; i < devices_.size(); ++i)
+    // Every device checks its section before any takes one, so a refusal changes nothing.
+    const auto sectionOf = [&decoded](const Device& d) -> const StateSection* {
         for (const auto& s : decoded.sections)
-            if (s.name == devices_[i]->Name() && !devices_[i]->LoadState(s.data)) {
-                error = "the " + std::string(s.name) + " section (" + std::to_string(s.data.size()) +
-                        " bytes) does not fit this board";
-                for (size_t j = 0; j < devices_.size(); ++j)
-                    if (!before[j].empty()) devices_[j]->LoadState(before[j]);
-                return false;
-            }
+            if (s.name == d.Name()) return &s;
+        return nullptr;
+    };
+    for (const auto& d : devices_)
+        if (const StateSection* s = d->KeepsState() ? sectionOf(*d) : nullptr; s && !d->AcceptsState(s->data)) {
+            error = "the " + std::string(s->name) + " section (" + std::to_string(s->data.size()) +
+                    " bytes) does not fit this board";
+            return false;
+        }
+    for (auto& d : devices_)
+        if (const StateSection* s = d->KeepsState() ? sectionOf(*d) : nullptr) d->LoadState(s->data);
+    loaded_ = true;
+    loadedChecksum_ = decoded.checksum;
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "sim/port_bus.h"
 #include "sim/profiles.h"
 #include "sim/smi.h"
+#include "sim/state_file.h"
 
 namespace sim {
 
@@ -93,9 +94,16 @@ public:
     }
     const std::vector<std::unique_ptr<Device>>& Devices() const { return devices_; }
 
-    // Persistent state of the devices that have any, as a state file's bytes (sim/state_file.h).
+    // Persistent state of the devices that keep any, as a state file's bytes (sim/state_file.h).
     std::vector<uint8_t> StateImage() const;
-    // All or nothing: on refusal every device is as it was, and `error` says why.
+    // The same as pieces: the devices' own bytes where they hold them as kept, else copies held in
+    // `copies`. Valid until a device changes.
+    StatePieces StateImagePieces(std::vector<std::vector<uint8_t>>& copies) const;
+    // Whether these are the bytes the board last loaded (the same checksum), i.e. the file they came
+    // from already holds them.
+    bool StateAsLoaded(const StatePieces& state) const { return loaded_ && state.checksum == loadedChecksum_; }
+    // All or nothing: every section is checked before any is loaded; on refusal every device is as it
+    // was, and `error` says why.
     bool LoadStateImage(std::span<const uint8_t> file, std::string& error);
     // The same through a file, written atomically.
     bool SaveState(const std::string& path) const;
@@ -127,6 +135,8 @@ private:
     SegmentListener segmentListener_;
     std::vector<KesmoSegmentRecord> segments_;
     std::vector<std::unique_ptr<Device>> devices_;
+    bool loaded_ = false;  // a state was loaded since the board was built, with this checksum
+    StateChecksum loadedChecksum_{};
 };
 
 }  // namespace sim

@@ -14,12 +14,11 @@ public:
         board_ = &board;
         board.Ports().Attach(0x70, 0x71, this);
     }
+    bool KeepsState() const override { return true; }
     std::vector<uint8_t> SaveState() const override { return std::vector<uint8_t>(ram_, ram_ + sizeof ram_); }
-    bool LoadState(std::span<const uint8_t> d) override {
-        if (d.size() != sizeof ram_) return false;
-        std::copy(d.begin(), d.end(), ram_);
-        return true;
-    }
+    std::span<const uint8_t> StateInPlace() const override { return ram_; }
+    bool AcceptsState(std::span<const uint8_t> d) const override { return d.size() == sizeof ram_; }
+    void LoadState(std::span<const uint8_t> d) override { std::copy(d.begin(), d.end(), ram_); }
     uint32_t In(uint16_t port, unsigned) override { return port == 0x70 ? index_ : ram_[index_ & 0x7F]; }
     void Out(uint16_t port, uint32_t value, unsigned, const KesmoRegisterImage*) override {
         // Without power (a cut during a flash request) nothing changes any more.

@@ -32,11 +32,12 @@ std::vector<uint8_t> FlashChip::SaveState() const {
     return data;
 }
 
-bool FlashChip::LoadState(std::span<const uint8_t> data) {
-    if (data.size() != kSize) return false;
-    imagePending_ = false;  // every cell is given
+std::span<const uint8_t> FlashChip::StateInPlace() const { return {Cells().Cells(), kSize}; }
+
+void FlashChip::LoadState(std::span<const uint8_t> data) {
+    if (!AcceptsState(data)) return;
+    imagePending_ = false;  // every cell is given: the factory image is never built
     cells_->Write(0, data.data(), kSize);
-    return true;
 }
 
 bool FlashChip::Peek(uint32_t offset, uint8_t* out, uint32_t count) const {

@@ -20,8 +20,12 @@ public:
 
     const char* Name() const override { return "flash-chip"; }
     void Attach(Board& board) override;
+    bool KeepsState() const override { return true; }
     std::vector<uint8_t> SaveState() const override;
-    bool LoadState(std::span<const uint8_t> data) override;
+    std::span<const uint8_t> StateInPlace() const override;
+    // The whole part, nothing less or more.
+    bool AcceptsState(std::span<const uint8_t> data) const override { return data.size() == kSize; }
+    void LoadState(std::span<const uint8_t> data) override;
 
     // Chip operations of the BIOS's flash handler; false when the chip did not do them
     // (a fault, a range outside the part, or no power).

@@ -27,6 +27,8 @@ void FlashStorage::Read(uint32_t offset, uint8_t* out, uint32_t count) const {
     std::memcpy(out, cells_ + offset, count);
 }
 
+const uint8_t* FlashStorage::Cells() const { return fd_ >= 0 ? FileView() : cells_; }
+
 void FlashStorage::Write(uint32_t offset, const uint8_t* data, uint32_t count) {
     if (fd_ >= 0) return FileWrite(offset, data, count);
     std::memcpy(cells_ + offset, data, count);

@@ -19,6 +19,8 @@ public:
     void Read(uint32_t offset, uint8_t* out, uint32_t count) const;
     void Write(uint32_t offset, const uint8_t* data, uint32_t count);
     void Fill(uint32_t offset, uint32_t count, uint8_t value);
+    // All the cells, read in place (no copy), valid while the storage lives.
+    const uint8_t* Cells() const;
 
     // The window's bytes, for the memory map.
     uint8_t* Window() { return window_; }
@@ -35,12 +37,14 @@ private:
     void CloseCellsFile();
     void FileRead(uint32_t offset, uint8_t* out, uint32_t count) const;
     void FileWrite(uint32_t offset, const uint8_t* data, uint32_t count);
+    const uint8_t* FileView() const;
     void DropWindowCopies();
 
     uint32_t size_;
     uint8_t* window_ = nullptr;
     int fd_ = -1;               // the memory file, or -1
     uint8_t* cells_ = nullptr;  // without the file: the cells
+    mutable const uint8_t* view_ = nullptr;  // with it: a shared read-only mapping, made when first asked for
 };
 
 }  // namespace sim

@@ -41,8 +41,19 @@ bool FlashStorage::OpenCellsFile() {
 }
 
 void FlashStorage::CloseCellsFile() {
+    if (view_ != nullptr) munmap(const_cast<uint8_t*>(view_), size_);
     munmap(window_, size_);
     close(fd_);
+}
+
+// The file's own pages, shared with the chip's writes, so the view always shows the cells.
+const uint8_t* FlashStorage::FileView() const {
+    if (view_ == nullptr) {
+        void* v = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+        Check(v != MAP_FAILED);
+        view_ = static_cast<const uint8_t*>(v);
+    }
+    return view_;
 }
 
 void FlashStorage::FileRead(uint32_t offset, uint8_t* out, uint32_t count) const {

@@ -21,7 +21,7 @@ public:
     const char* Name() const override { return "secure-flash"; }
     void Attach(Board& board) override {
         board_ = &board;
-        staged_ = MakeZeroedBuffer(kMaxCapsule);  // SMRAM the capsule lands in, untouched until then
+        staged_ = MakeZeroedBufferFilledWhole(kMaxCapsule);  // SMRAM the capsule lands in, untouched until then
         if (!staged_) std::abort();
         loaded_.assign(kMaxCapsule / 0x1000, 0);
         for (uint8_t c : {kLoad, kCapability, kVerify})

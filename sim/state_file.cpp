@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,27 +14,18 @@
 #include <unistd.h>
 #endif
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace sim {
 namespace {
 
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-
-constexpr CrcTables MakeCrcTables() {
-    CrcTables t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; ++i)
-        for (size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-    return t;
-}
-constexpr CrcTables kCrc = MakeCrcTables();
-static_assert(kCrc[0][1] == 0x77073096u);
-
 uint32_t GetU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void PutU64(uint8_t* out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 std::string Quoted(std::string_view name) {
@@ -44,26 +34,37 @@ std::string Quoted(std::string_view name) {
     return s + "\"";
 }
 
-}  // namespace
-
-uint32_t StateChecksum(std::span<const uint8_t> bytes) {
-    uint32_t c = 0xFFFFFFFFu;
-    const uint8_t* p = bytes.data();
-    size_t n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        const uint32_t lo = c ^ GetU32(p), hi = GetU32(p + 4);
-        c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
-            kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^ kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+std::string Hex(const StateChecksum& c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : c) {
+        s += kDigits[b >> 4];
+        s += kDigits[b & 0xF];
     }
-    for (; n > 0; ++p, --n) c = kCrc[0][(c ^ *p) & 0xFF] ^ (c >> 8);
-    return ~c;
+    return s;
 }
 
-std::vector<uint8_t> EncodeState(std::span<const StateSection> sections) {
-    size_t total = sizeof kStateMagic + 4 + 4;
-    for (const auto& s : sections) total += 8 + s.name.size() + s.data.size();
-    std::vector<uint8_t> out(total);
-    uint8_t* p = out.data();
+}  // namespace
+
+StateChecksum ChecksumOf(std::span<const std::span<const uint8_t>> pieces) {
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    for (const auto& p : pieces) XXH3_128bits_update(&state, p.data(), p.size());
+    const XXH128_hash_t h = XXH3_128bits_digest(&state);
+    StateChecksum c;
+    PutU64(c.data(), h.low64);
+    PutU64(c.data() + 8, h.high64);
+    return c;
+}
+
+StatePieces EncodeStatePieces(std::span<const StateSection> sections) {
+    StatePieces out;
+    // The framing is laid out whole before any piece points into it, so that it never moves.
+    size_t size = sizeof kStateMagic + 4 + sizeof(StateChecksum);
+    for (const auto& s : sections) size += 8 + s.name.size();
+    out.framing.resize(size);
+    uint8_t* const begin = out.framing.data();
+    uint8_t* p = begin;
     const auto put = [&p](const void* bytes, size_t n) {
         if (n != 0) std::memcpy(p, bytes, n);
         p += n;
@@ -75,13 +76,29 @@ std::vector<uint8_t> EncodeState(std::span<const StateSection> sections) {
     };
     put(kStateMagic, sizeof kStateMagic);
     putU32(static_cast<uint32_t>(sections.size()));
+    const uint8_t* from = begin;
     for (const auto& s : sections) {
         putU32(static_cast<uint32_t>(s.name.size()));
         put(s.name.data(), s.name.size());
         putU32(static_cast<uint32_t>(s.data.size()));
-        put(s.data.data(), s.data.size());
+        out.pieces.emplace_back(from, p);
+        if (!s.data.empty()) out.pieces.push_back(s.data);
+        from = p;
     }
-    putU32(StateChecksum(std::span<const uint8_t>(out.data(), total - 4)));
+    if (from != p) out.pieces.emplace_back(from, p);
+    out.checksum = ChecksumOf(out.pieces);
+    put(out.checksum.data(), out.checksum.size());
+    out.pieces.emplace_back(p - sizeof(StateChecksum), p);
+    return out;
+}
+
+std::vector<uint8_t> EncodeState(std::span<const StateSection> sections) {
+    const StatePieces encoded = EncodeStatePieces(sections);
+    size_t total = 0;
+    for (const auto& p : encoded.pieces) total += p.size();
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    for (const auto& p : encoded.pieces) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -96,20 +113,23 @@ DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::str
     if (file.size() >= sizeof kStateMagicV1 && std::memcmp(file.data(), kStateMagicV1, sizeof kStateMagicV1) == 0)
         return refuse("the file is in the earlier state format (VELDSIM1, without a checksum), which this build "
                       "does not load");
+    if (file.size() >= sizeof kStateMagicV2 && std::memcmp(file.data(), kStateMagicV2, sizeof kStateMagicV2) == 0)
+        return refuse("the file is in the earlier state format (VELDSIM2, with a CRC-32 checksum), which this build "
+                      "does not load");
     if (file.size() < sizeof kStateMagic || std::memcmp(file.data(), kStateMagic, sizeof kStateMagic) != 0)
-        return refuse("the file does not begin with \"VELDSIM2\": it is not a board state file");
-    if (file.size() < sizeof kStateMagic + 8)
-        return refuse("the file holds " + std::to_string(file.size()) + " bytes, too few for a section count and a "
-                      "checksum");
+        return refuse("the file does not begin with \"VELDSIM3\": it is not a board state file");
+    if (file.size() < sizeof kStateMagic + 4 + sizeof(StateChecksum))
+        return refuse("the file is damaged or cut short: it holds " + std::to_string(file.size()) +
+                      " bytes, too few for a section count and a checksum");
     // The checksum first: a damaged length must not send the walk astray before it is noticed.
-    const size_t body = file.size() - 4;
-    const uint32_t stored = GetU32(file.data() + body), computed = StateChecksum(file.first(body));
-    if (stored != computed) {
-        char text[96];
-        std::snprintf(text, sizeof text, "its checksum is 0x%08X, the bytes give 0x%08X", static_cast<unsigned>(stored),
-                      static_cast<unsigned>(computed));
-        return refuse(std::string("the file is damaged or cut short: ") + text);
-    }
+    const size_t body = file.size() - sizeof(StateChecksum);
+    StateChecksum stored;
+    std::memcpy(stored.data(), file.data() + body, stored.size());
+    const std::span<const uint8_t> whole[] = {file.first(body)};
+    if (const StateChecksum computed = ChecksumOf(whole); stored != computed)
+        return refuse("the file is damaged or cut short: its checksum is " + Hex(stored) + ", the bytes give " +
+                      Hex(computed));
+    d.checksum = stored;
 
     size_t pos = sizeof kStateMagic;
     const uint32_t count = GetU32(file.data() + pos);

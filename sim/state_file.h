@@ -1,14 +1,15 @@
 // The board's state file: the persistent state of the devices that keep any
 // (flash, variables, CMOS), one named section each, closed by a checksum.
 //
-//   "VELDSIM2"                      8 bytes
+//   "VELDSIM3"                      8 bytes
 //   section count                   u32
 //   per section: name length, name, data length, data   (u32 lengths, little-endian)
-//   CRC-32 of every byte before it  u32
+//   XXH3-128 of every byte before it, 16 bytes (low half first, each half little-endian)
 //
 // A file loads only whole: every section the board keeps present exactly once,
 // nothing else, nothing after the checksum, and the checksum right.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,22 +19,34 @@
 
 namespace sim {
 
-inline constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '2'};
-// The earlier format, without a section count or checksum: refused by name.
+inline constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '3'};
+// Earlier formats, refused by name: without a section count or checksum, and with a CRC-32.
 inline constexpr char kStateMagicV1[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '1'};
+inline constexpr char kStateMagicV2[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '2'};
 
 struct StateSection {
     std::string_view name;
     std::span<const uint8_t> data;
 };
 
-// CRC-32 (the reflected polynomial 0xEDB88320), eight bytes per step.
-uint32_t StateChecksum(std::span<const uint8_t> bytes);
+using StateChecksum = std::array<uint8_t, 16>;
+// The checksum of the bytes of the pieces one after the other.
+StateChecksum ChecksumOf(std::span<const std::span<const uint8_t>> pieces);
 
+// A state file as pieces to be written in order: the framing (magic, counts, names, lengths and the
+// checksum) is held here, the sections' data stays where it is. Valid while that data is.
+struct StatePieces {
+    std::vector<uint8_t> framing;
+    std::vector<std::span<const uint8_t>> pieces;
+    StateChecksum checksum{};
+};
+StatePieces EncodeStatePieces(std::span<const StateSection> sections);
+// The same bytes in one buffer.
 std::vector<uint8_t> EncodeState(std::span<const StateSection> sections);
 
 struct DecodedState {
     std::vector<StateSection> sections;  // point into the decoded bytes, in file order
+    StateChecksum checksum{};            // the file's, once found right
     std::string error;                   // why the bytes are refused; empty when they load
 };
 // Checks the bytes against the sections a board keeps (`expected`, names unique).

@@ -110,6 +110,7 @@ public:
     const std::vector<UefiVariable>& All() const override { return variables_; }
 
     // count, then per variable: GUID, attributes, name length, UTF-16 name, data length, data.
+    bool KeepsState() const override { return true; }
     std::vector<uint8_t> SaveState() const override {
         std::vector<uint8_t> out;
         PutU32(out, static_cast<uint32_t>(variables_.size()));
@@ -127,11 +128,20 @@ public:
         return out;
     }
 
-    bool LoadState(std::span<const uint8_t> in) override {
+    bool AcceptsState(std::span<const uint8_t> in) const override {
+        std::vector<UefiVariable> parsed;
+        return Parse(in, parsed);
+    }
+    void LoadState(std::span<const uint8_t> in) override {
+        std::vector<UefiVariable> parsed;
+        if (Parse(in, parsed)) variables_ = std::move(parsed);
+    }
+
+private:
+    static bool Parse(std::span<const uint8_t> in, std::vector<UefiVariable>& loaded) {
         Reader r(in);
         uint32_t count = 0;
         if (!r.U32(count)) return false;
-        std::vector<UefiVariable> loaded;
         for (uint32_t i = 0; i < count; ++i) {
             UefiVariable v;
             uint32_t nameLength = 0, dataLength = 0;
@@ -148,12 +158,9 @@ public:
             if (!r.Bytes(v.data.data(), dataLength)) return false;
             loaded.push_back(std::move(v));
         }
-        if (!r.Done()) return false;
-        variables_ = std::move(loaded);
-        return true;
+        return r.Done();
     }
 
-private:
     std::vector<UefiVariable> variables_;
 };
 

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace sim {
 
 struct FreeDeleter {
@@ -17,6 +21,19 @@ using ZeroedBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
 // Null when the host has no memory left.
 inline ZeroedBuffer MakeZeroedBuffer(size_t size) {
     return ZeroedBuffer(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+}
+
+// The same for a block that is filled whole once it is used (a staged capsule): it may take huge
+// pages, so that filling 32 MiB costs a few dozen page faults instead of eight thousand.
+inline ZeroedBuffer MakeZeroedBufferFilledWhole(size_t size) {
+    ZeroedBuffer b = MakeZeroedBuffer(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = 2u << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(b.get()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(b.get()) + size) & ~(kHuge - 1);
+    if (b && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+#endif
+    return b;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <span>
 
 #include "host/common/files.h"
 #include "sim/control.h"
@@ -113,13 +114,22 @@ bool BoardState::Load(std::string& error) {
 }
 
 bool BoardState::Save(std::string& error) {
-    uint32_t size = 0;
-    const uint8_t* bytes = SimStateBytes(&size);
-    if (bytes == nullptr || size == 0) {
+    const SimStatePiece* given = nullptr;
+    uint32_t count = 0;
+    const int asLoaded = SimStatePieces(&given, &count);
+    // The file holds exactly these bytes already (the lock kept everyone else out): nothing to write.
+    if (asLoaded == 1 && existed_) return true;
+    std::vector<std::span<const uint8_t>> pieces;
+    size_t total = 0;
+    for (uint32_t i = 0; given != nullptr && i < count; ++i) {
+        pieces.emplace_back(given[i].data, given[i].size);
+        total += given[i].size;
+    }
+    if (total == 0) {
         error = "the board gave no state to save";
         return false;
     }
-    return ReplaceFile(path_, std::span<const uint8_t>(bytes, size), error);
+    return ReplaceFile(path_, pieces, error);
 }
 
 }  // namespace host

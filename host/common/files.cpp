@@ -12,6 +12,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -46,6 +47,21 @@ const char* KindOf(unsigned mode) {
 
 std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// Room for a file of `size` bytes. A large buffer is asked to take huge pages before it is first
+// touched: a 32 MiB file then costs a few dozen page faults instead of eight thousand.
+void MakeRoom(std::vector<uint8_t>& bytes, size_t size) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = 2u << 20;
+    if (size >= 2 * kHuge) {
+        bytes.reserve(size);
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes.data()) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + size) & ~(kHuge - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+    }
+#endif
+    bytes.resize(size);
+}
+
 }  // namespace
 
 std::string SystemReason(int error) { return std::strerror(error); }
@@ -79,7 +95,7 @@ FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize) {
         return fail(path + " holds " + std::to_string(size) + " bytes, more than the " + Mib(maxSize) +
                     " such a file can have");
     }
-    r.bytes.resize(static_cast<size_t>(size));
+    MakeRoom(r.bytes, static_cast<size_t>(size));
     size_t done = 0;
     while (done < r.bytes.size()) {
         const size_t want = r.bytes.size() - done < kChunk ? r.bytes.size() - done : kChunk;
@@ -107,6 +123,11 @@ FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize) {
 }
 
 bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    const std::span<const uint8_t> whole[] = {bytes};
+    return ReplaceFile(path, whole, error);
+}
+
+bool ReplaceFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces, std::string& error) {
     // Keep the mode of the file replaced (a state kept private stays private).
     unsigned mode = 0666;
     struct stat target {};
@@ -140,13 +161,14 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
 #if !defined(_WIN32)
     if (::fchmod(fd, mode) != 0) failure = errno;
 #endif
-    for (size_t done = 0; failure == 0 && done < bytes.size();) {
-        const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
-        const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(want));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-        else done += static_cast<size_t>(n);
-    }
+    for (const auto& bytes : pieces)
+        for (size_t done = 0; failure == 0 && done < bytes.size();) {
+            const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
+            const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(want));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+            else done += static_cast<size_t>(n);
+        }
     if (failure == 0 && Sync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
     std::error_code ec;

@@ -23,6 +23,8 @@ FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize);
 // `path` + ".tmp-" and a suffix of its own), with the mode of the file it replaces, flushed,
 // then renamed over `path`. On failure the temporary file is removed and `path` is untouched.
 bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// The same with the bytes of the pieces one after the other.
+bool ReplaceFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces, std::string& error);
 
 // The system's text for an errno value.
 std::string SystemReason(int error);

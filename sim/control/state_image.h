@@ -10,6 +10,15 @@ SIM_DECLS_BEGIN
    it, into a buffer of the simulator's, valid until the next SimStateBytes or SimLoadStateBytes;
    *size gets its length. */
 SIM_API const uint8_t* SimStateBytes(uint32_t* size);
+/* The same bytes without copying the devices' state: *count pieces, to be written one after the
+   other, in buffers of the simulator's valid until the board next changes or the next SimStatePieces,
+   SimStateBytes or SimLoadStateBytes. Returns 1 when they are the bytes the board last loaded with
+   SimLoadStateBytes (the file they came from holds them already), else 0. */
+typedef struct SimStatePiece {
+    const uint8_t* data;
+    uint32_t size;
+} SimStatePiece;
+SIM_API int SimStatePieces(const SimStatePiece** pieces, uint32_t* count);
 /* Loads a state file's bytes, all or nothing: 0, or -1 with the board unchanged and the reason, NUL
    terminated and cut to reasonSize, in reason (when not null). */
 SIM_API int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t reasonSize);

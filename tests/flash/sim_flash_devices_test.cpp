@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 #include "flash/driver_calls.h"
 #include "hw/kesmo.h"
 #include "sim/bios_image.h"
@@ -106,7 +108,8 @@ TEST_F(FlashDevices, WritesThroughTheWindowDoNotReachTheChip) {
 }
 
 TEST_F(FlashDevices, ContentsSurviveAStateFile) {
-    const std::string path = ::testing::TempDir() + "flash_state.bin";
+    // Named for this process: the tests of other builds may run at the same time.
+    const std::string path = ::testing::TempDir() + "flash_state." + std::to_string(getpid()) + ".bin";
     const uint8_t marks[4] = {1, 2, 3, 4};
     ASSERT_EQ(SimFlashWrite(0x01064100, marks, 4), 0);
     SimCmosWrite(0x6E, 0x5A);

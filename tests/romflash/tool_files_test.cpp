@@ -170,8 +170,10 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
          {"--state", "@/s", "precheck", "2"}, 2, "damaged or cut short"},
         {"empty state", [](const std::string& d) { Spit(d + "/s", {}); },
          {"--state", "@/s", "precheck", "2"}, 2, "the file is empty"},
-        {"a state of the earlier format", stateWith([](auto& b) { b[7] = '1'; }),
-         {"--state", "@/s", "precheck", "2"}, 2, "earlier state format"},
+        {"a state of the first format", stateWith([](auto& b) { b[7] = '1'; }),
+         {"--state", "@/s", "precheck", "2"}, 2, "earlier state format (VELDSIM1"},
+        {"a state of the CRC-32 format", stateWith([](auto& b) { b[7] = '2'; }),
+         {"--state", "@/s", "precheck", "2"}, 2, "earlier state format (VELDSIM2"},
         {"a section renamed", sections([](auto& s) { s[0].name = "cmoz"; }),
          {"--state", "@/s", "precheck", "2"}, 2, "section \"cmoz\" is not one this board keeps"},
         {"a section missing", sections([](auto& s) { s.erase(s.begin()); }),
@@ -180,6 +182,8 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
          {"--state", "@/s", "precheck", "2"}, 2, "section \"cmos\" appears twice"},
         {"a section of the wrong size", sections([](auto& s) { s[0].data = s[0].data.first(3); }),
          {"--state", "@/s", "precheck", "2"}, 2, "does not fit this board"},
+        {"variables cut inside a record", sections([](auto& s) { s[2].data = s[2].data.first(s[2].data.size() - 1); }),
+         {"--state", "@/s", "precheck", "2"}, 2, "the uefi-variables section"},
         {"a directory as capsule", [](const std::string& d) { fs::create_directory(d + "/c"); },
          {"--state", "@/s", "check", "@/c"}, 2, "is a directory"},
         {"a FIFO as capsule", [](const std::string& d) { mkfifo((d + "/c").c_str(), 0600); },
@@ -221,6 +225,44 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
         EXPECT_EQ(after, before);
         fs::remove_all(dir);
     }
+}
+
+// A command that changes nothing the state holds leaves the file itself alone (the same file, not a
+// copy renamed over it); one that changes the flash replaces it, and a missing state is made.
+TEST_F(ToolFiles, TheStateIsReplacedOnlyWhenTheBoardChanged) {
+    const std::string dir = WorkDir();
+    const std::string state = dir + "/s";
+    Spit(state, Slurp(GoodState()));
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+    const auto original = inode(state);
+    const std::vector<std::vector<std::string>> unchanging = {
+        {"check", Capsule()}, {"read", dir + "/image.bin"}, {"precheck", "2"}, {"make-capsule", dir + "/m.cap"}};
+    for (const auto& command : unchanging) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args = {"--state", state};
+        args.insert(args.end(), command.begin(), command.end());
+        const RunResult r = Romflash(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(inode(state), original) << "the state was written again";
+        EXPECT_EQ(Slurp(state), Slurp(GoodState()));
+    }
+    const RunResult u = Romflash({"--state", state, "update", Capsule()});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_NE(inode(state), original);
+    const auto updated = Slurp(state);
+    EXPECT_NE(updated, Slurp(GoodState())) << "the update is kept";
+    // The board as loaded from the updated file is what the next save would write: it stays too.
+    const auto afterUpdate = inode(state);
+    ASSERT_EQ(Romflash({"--state", state, "check", Capsule()}).exitCode, 0);
+    EXPECT_EQ(inode(state), afterUpdate);
+
+    const std::string fresh = dir + "/fresh.state";
+    ASSERT_EQ(Romflash({"--state", fresh, "check", Capsule()}).exitCode, 0);
+    EXPECT_EQ(Slurp(fresh).size(), updated.size()) << "a missing state is made even when nothing changed";
 }
 
 TEST_F(ToolFiles, AStateReachedThroughALinkIsWrittenWhereTheLinkPoints) {

@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 #include "hw/kesmo.h"
 #include "platform/os.h"
 #include "sim/board.h"
 #include "sim/control.h"
 #include "sim/memory_map.h"
+#include "sim/state_file.h"
 
 namespace {
 
@@ -233,7 +238,8 @@ namespace {
 
 TEST_F(SimCore, StateFileKeepsVariablesAndAMalformedFileChangesNothing) {
     constexpr const char* kSetupGuid = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
-    const std::string path = ::testing::TempDir() + "/variables.state";
+    // A name of this process alone: other builds may run the same test at the same time.
+    const std::string path = ::testing::TempDir() + "/variables-" + std::to_string(getpid()) + ".state";
     ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuid, 2, 1, 1), 0);
     ASSERT_EQ(SimSaveState(path.c_str()), 0);
 
@@ -260,6 +266,39 @@ TEST_F(SimCore, StateFileKeepsVariablesAndAMalformedFileChangesNothing) {
     EXPECT_EQ(SimLoadState(cutPath.c_str()), -1);
     ASSERT_EQ(SimReadVariableField("Setup", kSetupGuid, 2, 1, &v), 0);
     EXPECT_EQ(v, 0u) << "a refused state file must leave the board as it was";
+}
+
+// Every section is checked before any device takes its own: a file whose CMOS section would fit but
+// whose variables do not leaves the CMOS as it was too.
+TEST_F(SimCore, AStateRefusedByALaterDeviceLeavesTheEarlierOnesAsTheyWere) {
+    SimCmosWrite(0x40, 0x11);
+    uint32_t size = 0;
+    const uint8_t* bytes = SimStateBytes(&size);
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> good(bytes, bytes + size);
+    constexpr std::string_view kSections[] = {"cmos", "flash-chip", "uefi-variables"};
+    const sim::DecodedState decoded = sim::DecodeState(good, kSections);
+    ASSERT_EQ(decoded.error, "");
+
+    std::vector<uint8_t> cmos(decoded.sections[0].data.begin(), decoded.sections[0].data.end());
+    ASSERT_EQ(decoded.sections[0].name, "cmos");
+    cmos[0x40] = 0x22;
+    std::vector<sim::StateSection> sections = decoded.sections;
+    sections[0].data = cmos;
+    ASSERT_EQ(sections[2].name, "uefi-variables");
+    sections[2].data = sections[2].data.first(sections[2].data.size() - 1);
+    const std::vector<uint8_t> bad = sim::EncodeState(sections);
+
+    char reason[256] = "";
+    EXPECT_EQ(SimLoadStateBytes(bad.data(), static_cast<uint32_t>(bad.size()), reason, sizeof reason), -1);
+    EXPECT_NE(std::string(reason).find("uefi-variables"), std::string::npos) << reason;
+    EXPECT_EQ(SimCmosRead(0x40), 0x11);
+
+    // The same edit with the variables whole is taken.
+    sections[2] = decoded.sections[2];
+    const std::vector<uint8_t> fine = sim::EncodeState(sections);
+    EXPECT_EQ(SimLoadStateBytes(fine.data(), static_cast<uint32_t>(fine.size()), reason, sizeof reason), 0) << reason;
+    EXPECT_EQ(SimCmosRead(0x40), 0x22);
 }
 
 }  // namespace

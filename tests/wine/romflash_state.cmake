@@ -24,7 +24,7 @@ if(left)
 endif()
 
 # The start of a state file, cut short after its magic and a few bytes.
-file(WRITE ${dir}/cut.state "VELDSIM2cut-off-here")
+file(WRITE ${dir}/cut.state "VELDSIM3cut-off-here")
 file(SHA256 ${dir}/cut.state before)
 run(2 --state ${dir}/cut.state precheck 2)
 if(NOT err MATCHES "damaged or cut short")
