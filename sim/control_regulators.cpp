@@ -48,6 +48,27 @@ bool Rail(uint32_t rail, int32_t& mv) {
     }
 }
 
+// 1 done, 0 the phase groups differ, -1 no such setting or regulator.
+int VrmSetting(uint32_t setting, int32_t& value) {
+    using Loop = sim::VrController::Loop;
+    if (setting == SIM_VRM_INPUT_LOADLINE_UOHM) {
+        auto* r = OnBus<sim::InputRailRegulator>(0x22);
+        if (r == nullptr) return -1;
+        value = r->LoadLineMicroohms();
+        return 1;
+    }
+    auto* vr = OnBus<sim::VrController>(0x20);
+    if (vr == nullptr || setting > SIM_VRM_GRAPHICS_SWITCHING_KHZ) return -1;
+    const Loop loop = setting >= SIM_VRM_GRAPHICS_LOADLINE_UOHM ? Loop::Graphics : Loop::Core;
+    switch (setting) {
+        case SIM_VRM_CPU_LOADLINE_UOHM:
+        case SIM_VRM_GRAPHICS_LOADLINE_UOHM: return vr->LoadLineMicroohms(loop, value) ? 1 : 0;
+        case SIM_VRM_CPU_SWITCHING_KHZ:
+        case SIM_VRM_GRAPHICS_SWITCHING_KHZ: return vr->SwitchingKilohertz(loop, value) ? 1 : 0;
+        default: value = vr->CurrentLimitPercent(loop); return 1;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,6 +77,15 @@ int SimRailMillivolts(uint32_t rail, int32_t* millivolts) {
     int32_t mv = 0;
     if (millivolts == nullptr || !Rail(rail, mv)) return -1;
     *millivolts = mv;
+    return 0;
+}
+
+int SimVrmSettingValue(uint32_t setting, int32_t* value) {
+    int32_t v = 0;
+    if (value == nullptr) return -1;
+    const int found = VrmSetting(setting, v);
+    if (found != 1) return found == 0 ? -2 : -1;
+    *value = v;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 namespace sim {
 
 void InputRailRegulator::Attach(Board& board) {
+    Poke(kLoadLine, 0x0015);  // out of reset: load-line 500 uOhm
     if (auto* bus = board.Find<SmbusHostController>()) bus->AttachDevice(this);
 }
 

@@ -31,6 +31,22 @@ public:
     static constexpr VrOutputRegisters kCore{0x1D, 0x1E, 0x14, {7, 8, 9, 10}, 4, 0xBF};      // 1.20 V
     static constexpr VrOutputRegisters kGraphics{0x39, 0x3A, 0x32, {0x2B, 0x2C}, 2, 0xAB};   // 1.10 V
 
+    // Loop settings. Each load-line and frequency register holds one nibble
+    // per phase group; the core loop has two such registers.
+    static constexpr uint8_t kCoreLoadLine[2] = {0x0D, 0x0E};
+    static constexpr uint8_t kCoreFrequency[2] = {0x0B, 0x0C};
+    static constexpr uint8_t kCoreCurrentLimit = 0x19;       // bits 7:4
+    static constexpr uint8_t kCoreDuty[4] = {0x0F, 0x10, 0x11, 0x12};
+    static constexpr uint8_t kGraphicsFrequency = 0x2D;
+    static constexpr uint8_t kGraphicsLoadLine = 0x2E;
+    static constexpr uint8_t kGraphicsCurrentLimit = 0x37;   // bits 7:4; bits 3:0 the loop's soft-start rate
+
+    enum class Loop { Core, Graphics };
+    // The loop's setting when every phase group has the same one; false when they differ.
+    bool LoadLineMicroohms(Loop loop, int32_t& microohms) const;     // 100 uOhm per step, 0 = flat
+    bool SwitchingKilohertz(Loop loop, int32_t& kilohertz) const;
+    int32_t CurrentLimitPercent(Loop loop) const;                    // of the loop's rated current
+
     VrController() : SmbusRegisterFile(0x20, Layout::Bytes) {}
     const char* Name() const override { return "smbus-vr-controller"; }
     void Attach(Board& board) override;
@@ -38,6 +54,10 @@ public:
     // VR12 VID code to millivolts: 0 is off, 1 is 250 mV, then 5 mV a step.
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 245 + 5 * code; }
     int32_t OutputMillivolts(const VrOutputRegisters& output) const;
+
+private:
+    // The nibble every phase group of the registers holds; false when they differ.
+    bool CommonNibble(const uint8_t* regs, unsigned count, uint8_t& nibble) const;
 };
 
 // The processor input-rail regulator: 16-bit command registers.
@@ -46,6 +66,7 @@ public:
     static constexpr uint8_t kVid = 0x21, kOffset = 0x23, kMode = 0xE4;
     static constexpr uint16_t kModeManual = 0x0001, kModeAbsolute = 0x8000;  // bit 15: the offset is not applied
     static constexpr int32_t kAutoMillivolts = 1800;  // the processor's own request while not in manual mode
+    static constexpr uint8_t kLoadLine = 0x1B;         // bits 3:0, 100 uOhm a step; bits 15:4 other loop settings
 
     InputRailRegulator() : SmbusRegisterFile(0x22, Layout::Words) {}
     const char* Name() const override { return "smbus-input-rail-regulator"; }
@@ -54,6 +75,7 @@ public:
     // 10 mV per VID step, 1.50 V at code 131; the offset adds signed 10 mV steps.
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 190 + 10 * code; }
     int32_t OutputMillivolts() const;
+    int32_t LoadLineMicroohms() const { return 100 * (Peek(kLoadLine) & 0x0F); }
 };
 
 // The two auxiliary regulators (the same part at 0x10 and 0x15). Each rail

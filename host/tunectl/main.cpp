@@ -12,6 +12,9 @@
 #include "host/common/plugin_loader.h"
 #include "host/common/tool_options.h"
 #include "host/tunectl/item_view.h"
+#include "host/tunectl/sensor_setting.h"
+#include "host/tunectl/sensor_watch.h"
+#include "host/tunectl/sensors_view.h"
 #include "sim/control.h"
 
 namespace {
@@ -57,6 +60,14 @@ int main(int argc, char** argv) {
     set->add_option("VALUE", valueText, "value (index for range items)")->required();
     set->add_flag("--store", store, "write the item's BIOS setting");
     set->add_flag("--apply", apply, "program the running hardware");
+    std::vector<std::string> sensorTexts;
+    app.add_option("--sensor", sensorTexts,
+                   "simulated board: KIND:INDEX=VALUE sets a sensor before the command (temperature:0=55 in C, "
+                   "rail:1=12100 in mV, fan:0=3000 rpm at full duty)");
+    auto* sensors = app.add_subcommand("sensors", "the monitor's temperatures, fans and voltages");
+    std::string watchText, samplesText;
+    sensors->add_option("--watch", watchText, "take a sample every SECONDS until interrupted");
+    sensors->add_option("--samples", samplesText, "with --watch: stop after N samples");
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return *exit;
 
@@ -83,12 +94,27 @@ int main(int argc, char** argv) {
     if (set->parsed() && !host::ParseInteger(valueText, INT32_MIN, UINT32_MAX, value))
         return Usage("\"" + valueText + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
 
+    std::vector<SensorSetting> sensorSettings;
+    for (const std::string& text : sensorTexts) {
+        SensorSetting setting;
+        if (std::string error; !ParseSensorSetting(text, setting, error)) return Usage(error);
+        sensorSettings.push_back(setting);
+    }
+    WatchPlan watch;
+    if (sensors->parsed()) {
+        if (std::string error; !ParseWatchPlan(watchText, samplesText, watch, error)) return Usage(error);
+    } else if (!watchText.empty() || !samplesText.empty()) {
+        return Usage("--watch and --samples belong to the sensors command");
+    }
+
     host::BoardState state;
     if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
         return Usage(error + "; nothing was done");
     if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return Usage(error + "; nothing was done, and the file is left as it is");
+    for (const SensorSetting& setting : sensorSettings)
+        if (std::string error; !ApplySensorSetting(setting, error)) return Usage(error + "; nothing was done");
     host::ArmFaults(common.faults);
     const bool json = common.json;
 
@@ -97,7 +123,9 @@ int main(int argc, char** argv) {
     if (!plugin.Load("tunelink32")) return Usage(plugin.Error());
 
     int exitCode = kExitOk;
-    if (list->parsed()) {
+    if (sensors->parsed()) {
+        exitCode = WatchSensors(watch, json) ? kExitOk : kExitItemFailed;
+    } else if (list->parsed()) {
         const auto items = ReadAllItems();
         if (json) {
             nlohmann::ordered_json all = nlohmann::ordered_json::array();
@@ -144,8 +172,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The list's JSON is an array of items: the faults are told beside it, on stderr.
-    if (!common.faults.empty() && (!json || list->parsed()))
+    // The JSON of list and sensors is an array: the faults are told beside it, on stderr.
+    if (!common.faults.empty() && (!json || list->parsed() || sensors->parsed()))
         (json ? std::cerr : std::cout) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
     std::cout.flush();
     if (trace) PrintTrace();

@@ -29,4 +29,17 @@ enum SimPmicOutput {
 /* One setting of the PMIC at a 7-bit address (0x48-0x4B). 0 ok, -1 no PMIC there or unknown output */
 SIM_API int SimPmicValue(uint8_t address, uint32_t output, int32_t* value);
 
+enum SimVrmSetting {
+    SIM_VRM_CPU_LOADLINE_UOHM = 0,       /* regulator controller 0x20, core loop */
+    SIM_VRM_CPU_CURRENT_PERCENT = 1,     /* of the loop's rated current */
+    SIM_VRM_CPU_SWITCHING_KHZ = 2,
+    SIM_VRM_GRAPHICS_LOADLINE_UOHM = 3,  /* regulator controller 0x20, graphics loop */
+    SIM_VRM_GRAPHICS_CURRENT_PERCENT = 4,
+    SIM_VRM_GRAPHICS_SWITCHING_KHZ = 5,
+    SIM_VRM_INPUT_LOADLINE_UOHM = 6      /* input-rail regulator 0x22 */
+};
+/* A loop setting as the regulator's registers program it. 0 ok; -1 unknown setting or its
+   regulator is not on the board; -2 the loop's phase groups are programmed differently */
+SIM_API int SimVrmSettingValue(uint32_t setting, int32_t* value);
+
 SIM_DECLS_END

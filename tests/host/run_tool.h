@@ -63,6 +63,8 @@ public:
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    pid_t Pid() const { return pid_; }
+    const std::string& OutPath() const { return outPath_; }
     RunResult Wait() {
         int status = 0;
         waitpid(pid_, &status, 0);

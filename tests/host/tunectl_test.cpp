@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "nlohmann/json.hpp"
+#include "tests/host/run_tool.h"
 
 namespace {
 
@@ -82,6 +84,96 @@ TEST(Tunectl, JsonSetReportsTheStatusOfSetItem) {
     EXPECT_EQ(j["status"], 2);
     EXPECT_EQ(j["operation"], 1);
     EXPECT_EQ(j["item"]["value"], 0);
+}
+
+// The monitor with sensors set on the simulated board before the command.
+constexpr const char* kSetSensors =
+    "--sensor temperature:0=61 --sensor temperature:2=-5 --sensor rail:1=12300 --sensor fan:0=0 --sensor fan:2=3000";
+
+TEST(TunectlSensors, TextGroupsTheSetReadingsWithTheirUnits) {
+    const RunResult r = Tunectl(std::string(kSetSensors) + " sensors");
+    ASSERT_EQ(r.exitCode, 0);
+    for (const char* line : {"Temperatures\n", "  CPU                        61.0 °C\n",
+                             "  Motherboard                -5.0 °C\n", "\nFans\n",
+                             "  CPU Fan                    0 rpm\n", "\nVoltages\n",
+                             "  +12V                       12.288 V\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_LT(r.out.find("Temperatures"), r.out.find("Fans"));
+    EXPECT_LT(r.out.find("Fans"), r.out.find("Voltages"));
+}
+
+TEST(TunectlSensors, JsonIsAnArrayOfTheSameReadings) {
+    const RunResult r = Tunectl(std::string(kSetSensors) + " --json sensors");
+    ASSERT_EQ(r.exitCode, 0);
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j.size(), 17u);
+    struct Expected {
+        size_t at;
+        const char* id;
+        const char* name;
+        const char* group;
+        double value;
+        const char* unit;
+    };
+    for (Expected e : {Expected{0, "0x06030012", "CPU", "temperature", 61.0, "°C"},
+                       Expected{2, "0x06030020", "Motherboard", "temperature", -5.0, "°C"},
+                       Expected{4, "0x06040013", "CPU Fan", "fan", 0, "rpm"},
+                       Expected{12, "0x06020080", "+12V", "voltage", 12.288, "V"}}) {
+        EXPECT_EQ(j[e.at]["id"], e.id);
+        EXPECT_EQ(j[e.at]["name"], e.name);
+        EXPECT_EQ(j[e.at]["group"], e.group);
+        EXPECT_DOUBLE_EQ(j[e.at]["value"].get<double>(), e.value) << e.name;
+        EXPECT_EQ(j[e.at]["unit"], e.unit);
+        EXPECT_EQ(j[e.at]["status"], 1);
+    }
+    // A fan on a chassis header turns with its controller's duty, below its full speed.
+    EXPECT_GT(j[6]["value"].get<int>(), 0);
+    EXPECT_LE(j[6]["value"].get<int>(), 3000);
+}
+
+TEST(TunectlSensors, WatchOnAPipeWritesALineASampleUpToItsBound) {
+    const RunResult r = Tunectl(std::string(kSetSensors) + " sensors --watch 1 --samples 2");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("sample 1: CPU 61.0 °C, "), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nsample 2: CPU 61.0 °C, "), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);  // no redrawing off a terminal
+
+    const RunResult json = Tunectl("--json sensors --watch 1 --samples 2");
+    ASSERT_EQ(json.exitCode, 0);
+    const size_t end = json.out.find('\n');
+    EXPECT_EQ(nlohmann::json::parse(json.out.substr(0, end)).size(), 17u);
+    EXPECT_EQ(nlohmann::json::parse(json.out.substr(end + 1)).size(), 17u);
+}
+
+TEST(TunectlSensors, AnInterruptEndsAWatchCleanly) {
+    tool_test::Child child(TUNECTL_PATH, {"sensors", "--watch", "1"});
+    // Interrupt once the first sample is out, so the handler is in place.
+    for (int i = 0; i < 400 && tool_test::Slurp(child.OutPath()).empty(); ++i) usleep(10000);
+    kill(child.Pid(), SIGINT);
+    const auto r = child.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("sample 1: CPU "), 0u) << r.out;
+}
+
+TEST(TunectlSensors, UsageErrorsExitTwoWithOneLine) {
+    for (const char* args : {"sensors --watch 0", "sensors --watch x", "sensors --samples 2", "list --watch 1",
+                             "--sensor temperature:0=200 sensors", "--sensor temperature:4=50 sensors",
+                             "--sensor fan:7=100 sensors", "--sensor volts:0=1 sensors"}) {
+        const auto r = tool_test::Run(TUNECTL_PATH, [&] {
+            std::vector<std::string> v;
+            for (const char* p = args; *p;) {
+                const char* q = p;
+                while (*q && *q != ' ') ++q;
+                v.emplace_back(p, q);
+                p = *q ? q + 1 : q;
+            }
+            return v;
+        }());
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ inline constexpr const char* kGroups[kChains] = {"0x00", "0x03", "0x04", "none",
 // What each chain creates and offers on the default board. A group's tables
 // bring their numbers here.
 inline constexpr BoardCounts kDefaultBoard = {{
-    {6, 6}, {82, 34}, {22, 22}, {0, 0}, {18, 18}, {3, 3}, {37, 24}, {0, 0}, {4, 4}, {2, 2}, {3, 3}, {0, 0},
+    {6, 6}, {82, 34}, {22, 22}, {0, 0}, {18, 18}, {3, 3}, {37, 24}, {12, 12}, {4, 4}, {2, 2}, {3, 3}, {0, 0},
 }};
 
 inline BoardCounts CountChains(const char* profile) {

@@ -16,7 +16,7 @@ using chain_facts::BoardCounts;
 using chain_facts::ChainCounts;
 using chain_facts::kDefaultBoard;
 
-enum Chain : size_t { kCpu = 1, kOcProfile = 5 };
+enum Chain : size_t { kCpu = 1, kOcProfile = 5, kVrm = 7 };
 
 struct ChainChange {
     size_t chain;
@@ -34,8 +34,10 @@ const BoardChanges kChangedBoards[] = {
     // The custom turbo ratios of groups 0x03 and 0x09 need programmable turbo ratio limits.
     {"k900b-locked", {{kCpu, {82, 33}}, {kOcProfile, {3, 2}}}, 2},
     {"k900b-locked-65w", {{kCpu, {82, 33}}, {kOcProfile, {3, 2}}}, 2},
-    // Graphics ratio and graphics voltage need the integrated graphics device.
-    {"k900b-no-igd", {{kCpu, {82, 32}}}, 1},
+    // Graphics ratio and graphics voltage need the integrated graphics device; the
+    // regulator's graphics settings need it in use (present with its VGA function on).
+    {"k900b-no-igd", {{kCpu, {82, 32}}, {kVrm, {12, 8}}}, 2},
+    {"k900b-igd-vga-off", {{kVrm, {12, 8}}}, 1},
     // The cache ratio needs the mailbox to report ring ratio overclocking.
     {"k900b-no-ring-oc", {{kCpu, {82, 33}}}, 1},
     {"k900b-mailbox-busy", {{kCpu, {82, 33}}}, 1},

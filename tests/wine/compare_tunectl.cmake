@@ -11,13 +11,14 @@
 # the 'ACPI' provider, where the simulated OS copies the board's tables.
 # Items whose answers come from those services are listed in os_dependent_ids
 # below: their descriptors are still compared, their status and value not.
+#   Items that answer under the ACPI global lock (the fan drive modes, every
+#   monitor reading, the VRM settings items of group 0x0E but its header): the
+#   plug-in learns the lock's FACS and PM1a event block from the FADT that
+#   GetSystemFirmwareTable returns. Under Wine there is no FADT, the lock is
+#   never granted and these items leave no answer (-1).
 #   "PPT Value[W]" (0x0B060082): package power from the energy counter over the
 #   one-second Sleep of its first reading; under Wine that second passes on the
 #   real clock while the simulated counter follows the board's virtual one.
-# Items that take the ACPI global lock depend on them: the lock's FACS is
-# found through the FADT that GetSystemFirmwareTable copies, so under Wine
-# they cannot take it and answer -1 (the fan drive modes and every monitor
-# reading).
 #
 # Items whose descriptor depends on CPUID are listed in cpuid_dependent_ids:
 # everything is compared but their flags word.
@@ -30,7 +31,9 @@ set(os_dependent_ids
   0x04060018 0x04070078 0x04070068 0x04070058 0x04070038 0x04070048
   0x06030012 0x06030015 0x06030020 0x06030021
   0x06040013 0x06040050 0x06040051 0x06040059 0x0604005D 0x0604005E 0x0604005F
-  0x06020011 0x06020080 0x06020081 0x06020082 0x06020083 0x06020091)
+  0x06020011 0x06020080 0x06020081 0x06020082 0x06020083 0x06020091
+  0x0E080020 0x0E080021 0x0E070022 0x0E010025 0x0E080024 0x0E080026
+  0x0E08002A 0x0E08002B 0x0E070072 0x0E010075 0x0E08002C)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")

@@ -1,0 +1,119 @@
+#include "host/tunectl/sensor_watch.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "host/common/numbers.h"
+#include "host/tunectl/sensors_view.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <time.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kMaxPeriodSeconds = 3600;
+constexpr uint32_t kSleepSliceMs = 50;  // how soon an interrupt is noticed between samples
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+void SleepSlice() {
+#ifdef _WIN32
+    Sleep(kSleepSliceMs);
+#else
+    const timespec t{0, static_cast<long>(kSleepSliceMs) * 1000000L};
+    nanosleep(&t, nullptr);  // an interrupt ends it early, which is what we want
+#endif
+}
+
+// Waits one period; false when interrupted meanwhile.
+bool WaitPeriod(uint32_t seconds) {
+    for (uint32_t slept = 0; slept < seconds * 1000 && !interrupted; slept += kSleepSliceMs) SleepSlice();
+    return !interrupted;
+}
+
+size_t LineCount(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+bool AllAnswered(const std::vector<SensorReading>& readings) {
+    for (const SensorReading& r : readings)
+        if (!r.value) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ParseWatchPlan(const std::string& watchText, const std::string& samplesText, WatchPlan& plan, std::string& error) {
+    plan = {};
+    if (!watchText.empty()) {
+        if (!host::ParseU32(watchText, plan.periodSeconds) || plan.periodSeconds == 0 ||
+            plan.periodSeconds > kMaxPeriodSeconds) {
+            error = "\"" + watchText + "\" is not a period in whole seconds (1 to 3600)";
+            return false;
+        }
+        plan.watch = true;
+    }
+    if (!samplesText.empty()) {
+        if (!plan.watch) {
+            error = "--samples needs --watch";
+            return false;
+        }
+        if (!host::ParseU32(samplesText, plan.samples) || plan.samples == 0) {
+            error = "\"" + samplesText + "\" is not a number of samples (1 or more)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WatchSensors(const WatchPlan& plan, bool json) {
+    if (!plan.watch) {
+        const auto readings = SampleSensors();
+        std::cout << (json ? SensorJson(readings).dump(2) + "\n" : SensorTable(readings));
+        return AllAnswered(readings);
+    }
+    interrupted = 0;
+    auto* previous = std::signal(SIGINT, OnInterrupt);
+    const bool redraw = !json && StdoutIsTerminal();
+    size_t drawnLines = 0;
+    bool answered = true;
+    for (uint32_t n = 1; !interrupted; ++n) {
+        const auto readings = SampleSensors();
+        answered = AllAnswered(readings);
+        if (json) {
+            std::cout << SensorJson(readings).dump() << "\n";
+        } else if (redraw) {
+            const std::string screen = "Sample " + std::to_string(n) + ", every " +
+                                       std::to_string(plan.periodSeconds) + " s (Ctrl+C ends)\n\n" +
+                                       SensorTable(readings);
+            // Back to the first line drawn last time, and clear from there down.
+            if (drawnLines) std::cout << "\033[" << drawnLines << "A\r\033[J";
+            std::cout << screen;
+            drawnLines = LineCount(screen);
+        } else {
+            std::cout << "sample " << n << ": " << SensorLine(readings);
+        }
+        std::cout.flush();
+        if (plan.samples != 0 && n >= plan.samples) break;
+        if (!WaitPeriod(plan.periodSeconds)) break;
+    }
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    return answered;
+}

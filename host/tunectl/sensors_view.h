@@ -1,0 +1,35 @@
+// The monitor group as a person reads it: one line a sensor with its name,
+// value and unit, grouped as temperatures, fans and voltages.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/tunectl/item_view.h"
+#include "nlohmann/json.hpp"
+
+enum class SensorGroup { Temperature, Fan, Voltage };
+
+struct SensorReading {
+    ItemId id = 0;
+    std::string name;
+    SensorGroup group = SensorGroup::Temperature;
+    int32_t status = STATUS_NO_ANSWER;
+    std::optional<double> value;  // in `unit`; none when the item did not answer with success
+    const char* unit = "";
+};
+
+// The reading of a monitor item (group 0x06, kinds temperature, fan and voltage), or none for
+// any other item. Hidden items (a fan the board says is absent) are not shown either.
+std::optional<SensorReading> ToSensorReading(const ItemView& item);
+// One sample: every sensor item's get entry point called once, in registration order.
+std::vector<SensorReading> SampleSensors();
+
+const char* SensorGroupName(SensorGroup group);  // "temperature", "fan", "voltage"
+// "42.0 °C", "1360 rpm", "1.199 V", or the item's status when it failed to answer.
+std::string SensorValueText(const SensorReading& reading);
+// Temperatures, fans and voltages, each under its heading, names aligned.
+std::string SensorTable(const std::vector<SensorReading>& readings);
+// The whole sample on one line, for a log that is not a terminal.
+std::string SensorLine(const std::vector<SensorReading>& readings);
+nlohmann::ordered_json SensorJson(const std::vector<SensorReading>& readings);
