@@ -31,3 +31,4 @@
 #include "sim/control/trace.h"
 #include "sim/control/variables.h"
 #include "sim/control/virtual_time.h"
+#include "sim/control/watchdog.h"

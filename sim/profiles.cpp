@@ -83,6 +83,10 @@ constexpr BoardProfile kProfiles[] = {
              0, 2, 3),
     Lighting("k900b-led-off", "lighting: both switches off (GLIM WDL 1)", 1, 1, 1),
     Lighting("k900b-led-unset", "lighting bytes never set (0xFF)", 0xFF, 0xFF, 0xFF),
+    Lighting("k900b-led-crossed", "lighting: S0 switch off with companion on, S5 on with companion off (GLIM WDL 1)",
+             1, 3, 2),
+    Lighting("k900b-led-wdl-off-on", "lighting: GLIM WDL 0, S0 switch on with companion on, S5 off with companion off",
+             0, 0, 1),
 };
 
 }  // namespace

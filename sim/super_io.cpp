@@ -28,6 +28,7 @@ const std::array<SuperIo::GpioPort, SuperIo::kPorts> SuperIo::kGpioPorts = {{
 }};
 
 void SuperIo::Attach(Board& board) {
+    watchdog_.Attach(board);
     board.Ports().Attach(kIndexPort, kDataPort, this);
     board.Ports().Attach(kHwmIndexPort, kHwmDataPort, this);
     for (const GpioPort& p : kGpioPorts) Register(p.ldn, p.directionRegister) = 0xFF;  // every pin an input
@@ -50,7 +51,7 @@ uint8_t SuperIo::ConfigRegister(uint8_t ldn, uint8_t reg) const {
 
 void SuperIo::SetConfigRegister(uint8_t ldn, uint8_t reg, uint8_t value) {
     Register(ldn, reg) = value;
-    if (configWriteListener_) configWriteListener_();
+    ConfigWritten(ldn, reg);
 }
 
 bool SuperIo::DrivesPin(unsigned pin) const {
@@ -68,13 +69,15 @@ bool SuperIo::PinLevel(unsigned pin) const {
 
 // A data register reads the pins' levels: an input what the board drives,
 // an output the level it drives itself.
-uint8_t SuperIo::ReadDeviceRegister(uint8_t reg) const {
+uint8_t SuperIo::ReadDeviceRegister(uint8_t reg) {
     for (unsigned port = 0; port < kPorts; ++port) {
         if (kGpioPorts[port].ldn != ldn_ || kGpioPorts[port].dataRegister != reg) continue;
         uint8_t value = 0;
         for (unsigned bit = 0; bit < 8; ++bit) value = SetBit(value, bit, PinLevel(port * 10 + bit));
         return value;
     }
+    if (ldn_ == SioWatchdog::kTimerDevice && reg == SioWatchdog::kCountRegister)
+        return watchdog_.CountLeft(ConfigRegister(ldn_, reg));
     return ConfigRegister(ldn_, reg);
 }
 
@@ -90,6 +93,13 @@ void SuperIo::ConfigIndexWrite(uint8_t value) {
     // The key must arrive as two consecutive writes.
     configMode_ = firstKeySeen_ && value == kEnterKey;
     firstKeySeen_ = !configMode_ && value == kEnterKey;
+}
+
+void SuperIo::ConfigWritten(uint8_t ldn, uint8_t reg) {
+    watchdog_.ConfigWritten(ldn, reg, ConfigRegister(SioWatchdog::kModeDevice, SioWatchdog::kModeRegister),
+                            ConfigRegister(SioWatchdog::kTimerDevice, SioWatchdog::kEnableRegister),
+                            ConfigRegister(SioWatchdog::kTimerDevice, SioWatchdog::kCountRegister));
+    if (configWriteListener_) configWriteListener_();
 }
 
 uint32_t SuperIo::In(uint16_t port, unsigned) {
@@ -111,7 +121,7 @@ void SuperIo::Out(uint16_t port, uint32_t value, unsigned, const KesmoRegisterIm
         return;
     }
     Register(ldn_, index_) = v;
-    if (configWriteListener_) configWriteListener_();
+    ConfigWritten(ldn_, index_);
 }
 
 }  // namespace sim

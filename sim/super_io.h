@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sim/board.h"
+#include "sim/watchdog.h"
 
 namespace sim {
 
@@ -42,6 +43,7 @@ public:
     bool DrivesPin(unsigned pin) const;     // the chip drives it (an enabled output)
     // Called after every write the chip takes in configuration mode (the
     // board's logic behind the pins follows them).
+    SioWatchdog& Watchdog() { return watchdog_; }
     void SetConfigWriteListener(std::function<void()> listener) { configWriteListener_ = std::move(listener); }
 
 private:
@@ -54,8 +56,9 @@ private:
         return static_cast<uint8_t>(on ? v | 1u << bit : v & ~(1u << bit));
     }
     uint8_t& Register(uint8_t ldn, uint8_t reg);
-    uint8_t ReadDeviceRegister(uint8_t reg) const;
+    uint8_t ReadDeviceRegister(uint8_t reg);
     void ConfigIndexWrite(uint8_t value);
+    void ConfigWritten(uint8_t ldn, uint8_t reg);
     uint32_t MonitorIn(uint16_t port) const;
     void MonitorOut(uint16_t port, uint8_t value);
 
@@ -70,6 +73,7 @@ private:
     // Levels the board drives on the pins (pulled up where nothing drives them).
     std::array<uint8_t, kPorts> external_{};
     std::function<void()> configWriteListener_;
+    SioWatchdog watchdog_;
 
     // Hardware monitor.
     uint8_t monitorIndex_ = 0;

@@ -12,22 +12,11 @@
 #include "plugin/chains.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
+#include "tests/plugin/chain_facts.h"
 
 using namespace plugin;
 
 namespace {
-
-// What each chain creates and offers on the default board, in running order.
-// A group's tables bring their numbers here.
-struct ChainFacts {
-    const char* group;
-    uint32_t objects;  // items created (internal ones included)
-    uint32_t offered;  // items registered with the host
-};
-constexpr ChainFacts kDefaultBoard[] = {
-    {"0x00", 6, 6}, {"0x03", 82, 34}, {"0x04", 22, 22}, {"none", 0, 0}, {"0x06", 18, 18}, {"0x09", 3, 3},
-    {"0x0B", 37, 24}, {"0x0E", 12, 12}, {"0x10", 4, 4}, {"0x11", 2, 2}, {"0x13", 3, 3}, {"none", 0, 0},
-};
 
 template <class Check>
 void ForEveryRow(Check check) {
@@ -104,20 +93,8 @@ TEST(ItemTables, GroupHeadersOpenTheirChains) {
 }
 
 TEST(ItemTables, EachChainCreatesAndOffersItsItemsOnTheDefaultBoard) {
-    ASSERT_EQ(std::size(kDefaultBoard), ChainOrder().size());
-    ASSERT_EQ(SimSelectBoard("k900b"), 0);
-    firmware::ResetDiscovery();
-    auto arena = std::make_unique<ItemArena>();
-    for (size_t i = 0; i < ChainOrder().size(); ++i) {
-        const ItemChain chain = ChainOrder()[i]();
-        for (const ItemEntry& e : chain) *e.slot = nullptr;
-        NemloClear();
-        RunChain(chain, *arena);  // in running order: later groups read what earlier ones found
-        uint32_t objects = 0;
-        for (const ItemEntry& e : chain) objects += *e.slot != nullptr ? 1 : 0;
-        EXPECT_EQ(objects, kDefaultBoard[i].objects) << "chain " << i << ", group " << kDefaultBoard[i].group;
-        EXPECT_EQ(NemloEntryCount(), kDefaultBoard[i].offered) << "chain " << i << ", group " << kDefaultBoard[i].group;
-    }
+    ASSERT_EQ(chain_facts::kChains, ChainOrder().size());
+    chain_facts::ExpectCounts(chain_facts::CountChains("k900b"), chain_facts::kDefaultBoard);
 }
 
 // The two compile-time guards of a table.
