@@ -20,6 +20,8 @@ TEST_F(BootItems, LightingItemsAnswerTheBytesReadAtLoad) {
         {"k900b-led-wdl-off", 0, 1, 0},   // codes 2 and 3
         {"k900b-led-off", 1, 0, 0},       // codes 1 and 1
         {"k900b-led-unset", 0xFF, -1, -1},
+        {"k900b-led-crossed", 1, 0, 1},     // codes 3 and 2
+        {"k900b-led-wdl-off-on", 0, 1, 0},  // codes 0 and 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
