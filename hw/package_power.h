@@ -10,7 +10,7 @@ namespace hw {
 inline constexpr uint32_t MSR_RAPL_POWER_UNIT = 0x606;    // 3:0 power unit, 12:8 energy status unit
 inline constexpr uint32_t MSR_PKG_POWER_LIMIT = 0x610;    // 14:0 PL1, 15 enable; 46:32 PL2, 47 enable
 inline constexpr uint32_t MSR_PKG_ENERGY_STATUS = 0x611;  // 31:0 energy counter, wrapping
-inline constexpr uint32_t MSR_PKG_POWER_INFO = 0x614;     // 14:0 thermal spec, 30:16 minimum, 46:32 maximum
+inline constexpr uint32_t MSR_PKG_POWER_INFO = 0x614;     // 14:0 thermal design power, 30:16 minimum, 46:32 maximum
 inline constexpr uint32_t MSR_FLEX_RATIO = 0x194;         // 19:17 overclocking bins, 7 fully unlocked
 
 // Bits high..low of a register image.
