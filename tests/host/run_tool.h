@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 namespace tool_test {
 
 struct RunResult {
@@ -87,6 +90,16 @@ private:
 
 inline RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& o = {}) {
     return Child(program, args, o).Wait();
+}
+
+// The one JSON document a tool printed on stdout; a test failure (and an empty object) otherwise.
+inline nlohmann::json Json(const RunResult& r) {
+    try {
+        return nlohmann::json::parse(r.out);
+    } catch (const std::exception&) {
+        ADD_FAILURE() << "not one JSON document:\n" << r.out << "\nstderr:\n" << r.err;
+        return nlohmann::json::object();
+    }
 }
 
 }  // namespace tool_test

@@ -46,14 +46,7 @@ RunResult RunTool(const std::vector<std::string>& args, rlim_t fileSizeLimit = R
     return tool_test::Run(ROMFLASH_PATH, args, o);
 }
 
-nlohmann::json Json(const RunResult& r) {
-    try {
-        return nlohmann::json::parse(r.out);
-    } catch (const std::exception&) {
-        ADD_FAILURE() << "not one JSON document:\n" << r.out << "\nstderr:\n" << r.err;
-        return nlohmann::json::object();
-    }
-}
+using tool_test::Json;
 
 std::vector<uint8_t> ImageOfCapsule(const std::vector<uint8_t>& capsule) {
     return std::vector<uint8_t>(capsule.begin() + img::kCapsuleHeaderSize, capsule.end());

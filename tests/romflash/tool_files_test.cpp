@@ -46,14 +46,7 @@ RunResult Romflash(const std::vector<std::string>& args, const tool_test::RunOpt
     return tool_test::Run(ROMFLASH_PATH, args, o);
 }
 
-nlohmann::json Json(const RunResult& r) {
-    try {
-        return nlohmann::json::parse(r.out);
-    } catch (const std::exception&) {
-        ADD_FAILURE() << "not one JSON document:\n" << r.out << "\nstderr:\n" << r.err;
-        return nlohmann::json::object();
-    }
-}
+using tool_test::Json;
 
 // Every entry of a folder: a link by its target's name, a file by its bytes, anything else by its kind.
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
