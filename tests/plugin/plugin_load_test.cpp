@@ -8,6 +8,7 @@
 
 #include "host/tunectl/item_view.h"
 #include "sim/control.h"
+#include "tests/support/plugin_host.h"
 
 namespace {
 
@@ -139,6 +140,22 @@ TEST_F(PluginLoad, UnloadThenLoadStartsFresh) {
     EXPECT_EQ(NemloEntryCount(), registered);
     EXPECT_EQ(SimTraceLineCount(), traced);
     EXPECT_EQ(ReadAllItems()[1].value, 0x40);
+}
+
+// The host runner the measurements and campaigns use: a restart is a fresh board and a fresh load.
+TEST(PluginHostRunner, RestartsOnAFreshBoardAndRefusesAnUnknownOne) {
+    test_support::PluginHost host(TUNELINK_PATH);
+    ASSERT_TRUE(host.Start("k900b")) << host.Error();
+    const size_t registered = host.Items().size();
+    const test_support::RegisteredItem* flag = host.Find(0x00060001);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(test_support::CallGet(*flag).value, 0x40);
+    ASSERT_TRUE(host.Start("k900b")) << host.Error();
+    EXPECT_EQ(host.Items().size(), registered);
+    EXPECT_FALSE(host.Start("no-such-board"));
+    EXPECT_NE(host.Error().find("no-such-board"), std::string::npos);
+    EXPECT_TRUE(host.Items().empty());
+    EXPECT_EQ(NemloEntryCount(), 0u);
 }
 
 }  // namespace
