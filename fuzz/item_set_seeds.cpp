@@ -1,0 +1,100 @@
+// Seeds of the item set target, from the set as it loads: for every item of
+// the default board its normal use (its descriptor, a get with no block and
+// with blocks of the sizes the block items answer, a set of its first, default
+// and last index with each operation word, the blocks the block items take,
+// terminated and not), and on every board profile a get of every item.
+#include <initializer_list>
+
+#include "fuzz/item_set_input.h"
+#include "fuzz/item_set_load.h"
+#include "replay_seeds.h"
+#include "sim/control.h"
+
+namespace {
+
+using item_set_fuzz::Block;
+using item_set_fuzz::Call;
+using item_set_fuzz::Entry;
+
+constexpr uint32_t kListEnd = 0xFFFFFFFF;
+constexpr uint32_t kGetBlockSizes[] = {4, 88};  // PMIC presence bytes; three voltage sub-settings
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out;
+    for (uint32_t w : words)
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(w >> shift));
+    return out;
+}
+
+Call Get(uint8_t item, Block block = Block::None, uint32_t length = 0) {
+    Call c;
+    c.item = item;
+    c.entry = Entry::Get;
+    c.block = block;
+    if (block == Block::None)
+        c.length = length;
+    else
+        c.data.assign(length, 0);
+    return c;
+}
+
+Call Set(uint8_t item, int32_t value, uint32_t operation, Block block = Block::None, std::vector<uint8_t> data = {}) {
+    Call c;
+    c.item = item;
+    c.entry = Entry::Set;
+    c.block = block;
+    c.value = value;
+    c.operation = operation;
+    c.data = std::move(data);
+    return c;
+}
+
+// What the block items take: voltage (key, value) pairs, fan (header, temperature) pairs, a fan and its
+// temperature sources, the two bytes of a drive mode; terminated, cut short, and unterminated.
+std::vector<std::vector<uint8_t>> SetBlocks() {
+    std::vector<uint8_t> driveMode = {0, 1};
+    return {
+        Words({0, 999, 1, 0, 2, 0, kListEnd, 0}), Words({0, 1000, 1, 1}),  Words({0, 5, kListEnd}),
+        Words({0, 45, 1, 50, kListEnd}),         Words({0, 45, 1}),       Words({2, 1, 2, 3, kListEnd}),
+        Words({1, 4, kListEnd}),                 driveMode,               {1},
+    };
+}
+
+std::vector<Call> NormalUse(uint8_t index, const ItemDescriptor& d) {
+    Call info;
+    info.item = index;
+    info.entry = Entry::Info;
+    std::vector<Call> calls = {info, Get(index)};
+    for (uint32_t size : kGetBlockSizes) {
+        calls.push_back(Get(index, Block::Exact, size));
+        calls.push_back(Get(index, Block::Roomy, size - 1));
+    }
+    std::vector<int32_t> values = {0, d.defaultValue};
+    if (d.count > 1) values.push_back(d.count - 1);
+    for (int32_t v : values)
+        for (uint32_t operation = 0; operation <= 3; ++operation) calls.push_back(Set(index, v, operation));
+    for (auto& block : SetBlocks()) calls.push_back(Set(index, d.defaultValue, 3, Block::Exact, block));
+    calls.push_back(Get(index));
+    return calls;
+}
+
+}  // namespace
+
+ReplaySeeds TargetSeeds() {
+    ReplaySeeds seeds;
+    std::vector<item_set_fuzz::RegisteredItem> items;
+    for (uint32_t board = 0; board < SimBoardCount(); ++board) {
+        if (!item_set_fuzz::LoadItemSet(SimBoardNameAt(board), items)) continue;
+        std::vector<Call> sweep;
+        for (size_t i = 0; i < items.size() && sweep.size() < item_set_fuzz::kMaxCalls; ++i)
+            sweep.push_back(Get(static_cast<uint8_t>(i)));
+        seeds.inputs.push_back(item_set_fuzz::EncodeInput(static_cast<uint8_t>(board), sweep));
+        if (board != 0) continue;
+        for (size_t i = 0; i < items.size(); ++i)
+            seeds.inputs.push_back(item_set_fuzz::EncodeInput(0, NormalUse(static_cast<uint8_t>(i), items[i].descriptor)));
+    }
+    static constexpr char kFavoured[] = "\x00\x01\x02\x03\x04\x05\x06\x08\x09\x0a\x10\x58\xff";
+    seeds.favoured = std::string_view(kFavoured, sizeof kFavoured - 1);
+    seeds.randomInputs = 100;  // each loads the whole set, twice
+    return seeds;
+}
