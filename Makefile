@@ -34,6 +34,7 @@ test: $(TESTS)
 bench: build-linux-x86_64 build-linux-i686
 	build/linux-x86_64/bin/update_module_bench
 	build/linux-i686/bin/item_ops_bench
+	build/linux-i686/bin/item_chain_costs
 	bench/tools_bench.py --romflash-build build/linux-x86_64 --tunectl-build build/linux-i686
 
 # libFuzzer targets of the parsers of outside bytes (clang with its runtime), a bounded run each.

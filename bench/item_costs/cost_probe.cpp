@@ -10,27 +10,6 @@ namespace item_costs {
 
 namespace {
 
-// A reading before and after one measured span.
-class Span {
-public:
-    Span() {
-        SimResetCounters();
-        boardStart_ = SimVirtualTimeUs();
-        cpuStart_ = ThreadCpuNs();
-    }
-    void End(CostSample& sample) const {
-        const uint64_t cpuEnd = ThreadCpuNs();
-        sample.boardUs = SimVirtualTimeUs() - boardStart_;
-        sample.hostCpuNs = cpuEnd - cpuStart_;
-        sample.counters = ReadBoardCounters();
-        sample.measured = true;
-    }
-
-private:
-    uint64_t boardStart_;
-    uint64_t cpuStart_;
-};
-
 CostSample Failed(std::string why) {
     CostSample sample;
     sample.error = std::move(why);
@@ -38,6 +17,20 @@ CostSample Failed(std::string why) {
 }
 
 }  // namespace
+
+CostSpan::CostSpan() {
+    SimResetCounters();
+    boardStart_ = SimVirtualTimeUs();
+    cpuStart_ = ThreadCpuNs();
+}
+
+void CostSpan::End(CostSample& sample) const {
+    const uint64_t cpuEnd = ThreadCpuNs();
+    sample.boardUs = SimVirtualTimeUs() - boardStart_;
+    sample.hostCpuNs = cpuEnd - cpuStart_;
+    sample.counters = ReadBoardCounters();
+    sample.measured = true;
+}
 
 CounterValues ReadBoardCounters() {
     CounterValues values{};
@@ -73,7 +66,7 @@ CostSample MeasureItemRow(test_support::PluginHost& host, const FloorRow& row, c
     CostSample sample;
     ItemStatus answer{};
     {
-        const Span span;
+        const CostSpan span;
         answer = row.op == Op::Get ? test_support::CallGet(*item, 0, data, row.dataSize)
                                    : test_support::CallSet(*item, row.value, row.operation, data, row.dataSize);
         span.End(sample);
@@ -89,7 +82,7 @@ CostSample MeasureWholeLoad(test_support::PluginHost& host, const char* board) {
     CostSample sample;
     bool loaded = false;
     {
-        const Span span;
+        const CostSpan span;
         loaded = host.Load();
         span.End(sample);
     }

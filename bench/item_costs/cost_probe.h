@@ -29,6 +29,18 @@ CounterValues ReadBoardCounters();
 // CPU time of the calling thread, in nanoseconds.
 uint64_t ThreadCpuNs();
 
+// The board's counters, its clock and the host's CPU clock around one span of work
+// (the counters are reset when the span opens).
+class CostSpan {
+public:
+    CostSpan();
+    void End(CostSample& sample) const;
+
+private:
+    uint64_t boardStart_;
+    uint64_t cpuStart_;
+};
+
 // A get or set row (load rows are measured with MeasureWholeLoad).
 CostSample MeasureItemRow(test_support::PluginHost& host, const FloorRow& row, const char* board = kDefaultBoard);
 // The library's load on a fresh board: process attach with every chain, and

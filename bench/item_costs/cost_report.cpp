@@ -48,10 +48,13 @@ void PrintRowLine(std::FILE* out, const RowVerdict& v, const char* name) {
                   std::to_string(row.counters[i]) + (v.sample.counters[i] != row.counters[i] ? "!" : "");
     }
     if (counts.empty()) counts = " no hardware";
-    std::fprintf(out, "%s | board %llu/%.0f us %s%s | cpu %.1f us (%.2f %%) | %s 0x%X\n", counts.c_str(),
+    std::fprintf(out, "%s | board %llu/%.0f us %s%s | cpu %.1f us (%.2f %%) | ", counts.c_str(),
                  static_cast<unsigned long long>(v.sample.boardUs), row.boardUs, RatioText(v.boardRatio).c_str(),
-                 v.boardWithin ? "" : "!", static_cast<double>(v.sample.hostCpuNs) / 1000.0, 100.0 * v.HostShare(),
-                 row.op == Op::Load ? "registered" : "status", static_cast<unsigned>(v.sample.status));
+                 v.boardWithin ? "" : "!", static_cast<double>(v.sample.hostCpuNs) / 1000.0, 100.0 * v.HostShare());
+    if (row.op == Op::Load)
+        std::fprintf(out, "%d registered\n", v.sample.status);
+    else
+        std::fprintf(out, "status 0x%X\n", static_cast<unsigned>(v.sample.status));
 }
 
 void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::PluginHost& host) {
