@@ -71,6 +71,8 @@ public:
     // Asked by a device at each opportunity for the fault.
     bool Fire(FaultKind kind);
     uint64_t Injected(FaultKind kind) const { return plans_[Index(kind)].injected; }
+    // Opportunities the devices gave the kind, armed or not.
+    uint64_t Checks(FaultKind kind) const { return plans_[Index(kind)].checks; }
 
 private:
     struct Plan {
@@ -78,6 +80,7 @@ private:
         uint32_t count = 0;
         uint32_t perMille = 0;
         uint64_t injected = 0;
+        uint64_t checks = 0;
     };
     static uint32_t Index(FaultKind k) { return static_cast<uint32_t>(k); }
 
