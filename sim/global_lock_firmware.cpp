@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kPending = 0x1;
 constexpr uint32_t kOwned = 0x2;
+// A hold the fault layer asks for outlasts the 3000 attempts of the OS's acquire, then ends.
+constexpr uint32_t kFaultHoldSleeps = 3500;
 
 class GlobalLockFirmwareDevice : public Device, public GlobalLockFirmware {
 public:
@@ -21,6 +23,9 @@ public:
         if (pm1_ == nullptr) throw std::logic_error("the global lock needs the PM1 event block");
         board.AddSleepListener([this](uint32_t) { OnSleep(); });
         pm1_->SetDoorbellListener([this] { OnDoorbell(); });
+        pm1_->SetEventBlockReadListener([this] {
+            if (!owns_ && board_->Fault(FaultKind::GlobalLockHeld)) HoldLock(kFaultHoldSleeps);
+        });
     }
 
     bool HoldLock(uint32_t sleeps) override {
