@@ -64,3 +64,16 @@ TEST_F(FirmwareFaultKinds, AnUnansweredRequestReadsAsZeroAndStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FirmwareFaultKinds, ARefusedMappingAtTheReleaseDoesNotLeaveTheLockOwned) {
+    ASSERT_EQ(firmware::AcquireGlobalLock(3000), 1u);
+    SimArmFault(Kind("map_failure"), 0, 2);  // the release's first two mappings
+    firmware::ReleaseGlobalLock();
+    EXPECT_EQ(SimFaultsInjected(Kind("map_failure")), 2u);
+    EXPECT_EQ(SimGlobalLockWord(), 0u);
+    EXPECT_EQ(SimOpenMappingCount(), 0u);
+}
+
+}  // namespace
