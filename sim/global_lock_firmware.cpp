@@ -4,7 +4,9 @@
 
 #include "sim/acpi_tables.h"
 #include "sim/board.h"
+#include "sim/control/global_lock_state.h"
 #include "sim/pm1_event_block.h"
+#include "sim/received_log.h"
 
 namespace sim {
 namespace {
@@ -25,6 +27,7 @@ public:
         pm1_->SetDoorbellListener([this] { OnDoorbell(); });
         pm1_->SetEventBlockReadListener([this] {
             if (!owns_ && board_->Fault(FaultKind::GlobalLockHeld)) HoldLock(kFaultHoldSleeps);
+            BoardReceived().Add({SIM_RECEIVED_LOCK_LOOK, 0, 0, 0, owns_ ? 1u : 0u, 0, 0, board_->NowUs()});
         });
     }
 
@@ -98,6 +101,10 @@ GlobalLockFirmware& BoardGlobalLockFirmware() {
 }
 
 }  // namespace sim
+
+uint32_t SimGlobalLockWordAddress(void) {
+    return static_cast<uint32_t>(sim::acpi_layout::kFacsAddress + sim::acpi_layout::kFacsGlobalLockOffset);
+}
 
 using sim::GlobalLockFirmwareDevice;
 SIM_DEVICE(GlobalLockFirmwareDevice, 11);

@@ -27,7 +27,7 @@ public:
     const Range* SmbusRange(uint8_t address, uint8_t command, bool word) const;
 
 private:
-    static constexpr size_t kLimit = 1u << 18;
+    static constexpr size_t kLimit = 1u << 16;
     static uint32_t Key(uint32_t address, uint32_t command, bool word) {
         return address << 16 | command << 8 | (word ? 1u : 0u);
     }

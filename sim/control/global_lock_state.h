@@ -6,5 +6,6 @@
 SIM_DECLS_BEGIN
 
 SIM_API int SimFirmwareOwnsGlobalLock(void); /* 1 while the firmware holds the lock */
+SIM_API uint32_t SimGlobalLockWordAddress(void); /* physical address of the FACS lock word */
 
 SIM_DECLS_END

@@ -15,8 +15,11 @@ enum SimReceivedKind {
     SIM_RECEIVED_MSR_WRITE = 1,     /* device: MSR index, outcome: 0 taken, 1 refused (reserved bits), value */
     SIM_RECEIVED_MAILBOX = 2,       /* device: command, reg: domain | sub-index << 8, outcome: completion code,
                                        value: the command's data word */
-    SIM_RECEIVED_MAILBOX_READ = 3   /* a read of the mailbox the fault layer disturbed: outcome 1 shown busy,
+    SIM_RECEIVED_MAILBOX_READ = 3,  /* a read of the mailbox the fault layer disturbed: outcome 1 shown busy,
                                        2 unstable; value: what the read showed */
+    SIM_RECEIVED_LOCK_LOOK = 4,     /* the OS read the PM1 event block before trying the global lock:
+                                       outcome 1 when the firmware held the lock then, 0 when not */
+    SIM_RECEIVED_MAP_REFUSED = 5    /* a mapping the board refused: value the physical address, reg the length */
 };
 enum SimReceivedFlags { SIM_RECEIVED_READ = 1, SIM_RECEIVED_WORD = 2 };
 enum SimSmbusOutcome {

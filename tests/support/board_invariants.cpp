@@ -57,6 +57,17 @@ std::string MailboxTarget(const SimReceivedRecord& r) {
     return "mailbox command " + Hex(r.device) + " domain " + std::to_string(r.reg & 0xFF);
 }
 
+// The call went for the global lock and could not have it: the firmware held it when the call
+// looked, or the board refused to map the lock word.
+bool GlobalLockWithheld() {
+    const uint32_t word = SimGlobalLockWordAddress();
+    for (const SimReceivedRecord& r : ReceivedSinceClear()) {
+        if (r.kind == SIM_RECEIVED_LOCK_LOOK && r.outcome == 1) return true;
+        if (r.kind == SIM_RECEIVED_MAP_REFUSED && r.value <= word && word + 4 <= r.value + r.reg) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string DescribeCall(const CallMade& call) {
@@ -86,9 +97,11 @@ void BoardInvariants::BeforeCall() { SimReceivedClear(); }
 std::vector<std::string> BoardInvariants::AfterCall(const CallMade& call) {
     std::vector<std::string> out;
     const std::string who = DescribeCall(call);
-    if (call.answer.status == STATUS_NO_ANSWER)
-        out.push_back(who + "no answer (status -1)");
-    else if (!DefinedStatus(call.answer.status))
+    // An item that cannot have the global lock returns without an answer, and the host sees the -1
+    // the wrapper preset: defined for that case alone.
+    if (call.answer.status == STATUS_NO_ANSWER) {
+        if (!GlobalLockWithheld()) out.push_back(who + "no answer (status -1)");
+    } else if (!DefinedStatus(call.answer.status))
         out.push_back(who + "undefined status " + Hex(static_cast<uint32_t>(call.answer.status)));
     CheckResources(out);
     for (std::string& text : out)
