@@ -138,7 +138,8 @@ TEST(TunectlStats, LoadingCostsTheSameWhateverTheCommandAndAddsUpWithIt) {
         EXPECT_EQ(stats["load"]["boardTimeUs"], reference["boardTimeUs"]) << args;
         const BoardCost load = FromJson(stats["load"]), command = FromJson(stats["command"]),
                         total = FromJson(stats["total"]);
-        for (const auto& [name, n] : total.counters) EXPECT_EQ(n, Counter(load, name) + Counter(command, name)) << args << " " << name;
+        for (const auto& [name, n] : total.counters)
+            EXPECT_EQ(n, Counter(load, name) + Counter(command, name)) << args << " " << name;
         EXPECT_EQ(total.boardTimeUs, load.boardTimeUs + command.boardTimeUs) << args;
     }
 }
