@@ -39,11 +39,12 @@ set(os_dependent_ids
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 #
 # Counters of the OS services the simulated board serves on Linux only, left
-# out of the --stats comparison: under Wine Sleep, GetTickCount, CPUID and
-# OutputDebugStringA are Wine's, the board never sees them. For the same
+# out of the --stats comparison: under Wine Sleep, GetTickCount, CPUID,
+# OutputDebugStringA and the locked exchange on the global lock's word are
+# Wine's or the processor's, the board never sees them. For the same
 # reason the board time is not compared (on Linux it holds every Sleep and
 # tick query), nor the host CPU time (another process, another clock).
-set(os_service_counters sleep tick_query trace_line cpuid)
+set(os_service_counters sleep sleep_ms lock tick_query trace_line cpuid)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
   message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
