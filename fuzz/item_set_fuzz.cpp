@@ -4,20 +4,24 @@
 // item, which entry point, the ItemStatus words and the data block. Every
 // input starts from a fresh board and a fresh load of the set.
 //
-// After every call: a defined status word (never the wrappers' -1), nothing
-// written outside the words and the block the plug-in may write, a descriptor
-// unchanged since registration; and on the board no mapping or allocation
-// left open, no unknown unmap or free, the global lock not owned.
+// After every call the board's invariants (tests/support/board_invariants.h:
+// a defined status, nothing left mapped, the global lock given back, no
+// success after a refused write, no device value outside the advertised
+// ranges) and the host's records: nothing written outside the words and the
+// block the plug-in may write, a descriptor unchanged since registration, no
+// physical allocation left behind.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fuzz/item_set_input.h"
 #include "fuzz/item_set_load.h"
 #include "sim/control.h"
+#include "tests/support/board_invariants.h"
 
 namespace item_set_fuzz {
 namespace {
@@ -25,7 +29,6 @@ namespace {
 constexpr uint32_t kGuardWord = 0xC5C5C5C5;
 constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint32_t kGuardBytes = 64;  // past a roomy block's dataSize
-constexpr uint32_t kGlobalLockOwned = 0x2;
 
 [[noreturn]] void Fail(const char* format, ...) {
     va_list args;
@@ -43,27 +46,16 @@ uint64_t CounterNamed(const char* name) {
     return SimCounterValue(static_cast<uint32_t>(index));
 }
 
-bool DefinedStatus(int32_t status) {
-    switch (status) {
-    case STATUS_FAILED:
-    case STATUS_OK:
-    case STATUS_UNSUPPORTED:
-    case STATUS_OK | STATUS_DEFAULT:
-    case STATUS_BUFFER_TOO_SMALL:
-    case STATUS_OUT_OF_RANGE: return true;
-    default: return false;
-    }
+void FailOn(const std::vector<std::string>& violations) {
+    if (violations.empty()) return;
+    for (const std::string& v : violations) std::fprintf(stderr, "item set fuzz: %s\n", v.c_str());
+    Fail("%zu invariants broken", violations.size());
 }
 
-// What the board must look like between two host calls.
-void CheckBoard(ItemId id, const char* after) {
-    if (SimOpenMappingCount() != 0 || CounterNamed("map") != CounterNamed("unmap"))
-        Fail("item %08X %s: %u mappings left open (%llu maps, %llu unmaps)", id, after, SimOpenMappingCount(),
-             static_cast<unsigned long long>(CounterNamed("map")), static_cast<unsigned long long>(CounterNamed("unmap")));
-    if (CounterNamed("unmap_unknown") != 0) Fail("item %08X %s: an unmap of an unknown mapping", id, after);
+// The plug-in allocates no physical memory; nothing may be freed that was not allocated.
+void CheckAllocations(ItemId id, const char* after) {
     if (SimLiveAllocationCount() != 0 || CounterNamed("free_unknown") != 0)
         Fail("item %08X %s: physical allocations unbalanced", id, after);
-    if (SimGlobalLockWord() & kGlobalLockOwned) Fail("item %08X %s: the global lock is still owned", id, after);
 }
 
 // One answer, for comparing two runs of an input.
@@ -83,7 +75,7 @@ Answer CallInfo(const RegisteredItem& item) {
     return {0, 0, 0};
 }
 
-Answer CallGetOrSet(const RegisteredItem& item, const Call& call) {
+Answer CallGetOrSet(const RegisteredItem& item, const Call& call, test_support::BoardInvariants& invariants) {
     const ItemId id = item.descriptor.id;
     const char* what = call.entry == Entry::Get ? "get" : "set";
     const uint32_t guard = call.block == Block::Roomy ? kGuardBytes : 0;
@@ -96,13 +88,19 @@ Answer CallGetOrSet(const RegisteredItem& item, const Call& call) {
     auto s = std::make_unique<ItemStatus>();
     *s = ItemStatus{static_cast<int32_t>(kGuardWord), kGuardWord, call.value, call.operation, kGuardWord, kGuardWord,
                     call.length, block.get()};
+    invariants.BeforeCall();
     if (call.entry == Entry::Get)
         item.entry.get(s.get());
     else
         item.entry.set(s.get());
 
-    if (s->status == STATUS_NO_ANSWER) Fail("item %08X %s: no answer (status -1)", id, what);
-    if (!DefinedStatus(s->status)) Fail("item %08X %s: undefined status 0x%X", id, what, static_cast<uint32_t>(s->status));
+    test_support::CallMade made;
+    made.item = &item;
+    made.kind = call.entry == Entry::Get ? test_support::CallKind::Get : test_support::CallKind::Set;
+    made.value = call.value;
+    made.operation = call.operation;
+    made.answer = *s;
+    FailOn(invariants.AfterCall(made));
     if (s->reserved1 != kGuardWord || s->reserved4 != kGuardWord || s->reserved5 != kGuardWord)
         Fail("item %08X %s: wrote a word of ItemStatus it does not own", id, what);
     // Some items pass the caller's record on to the items behind them with another value and
@@ -111,7 +109,7 @@ Answer CallGetOrSet(const RegisteredItem& item, const Call& call) {
     for (uint32_t i = 0; i < guard; ++i)
         if (block[call.length + i] != kGuardByte)
             Fail("item %08X %s: wrote byte %u of a block of %u", id, what, call.length + i, call.length);
-    CheckBoard(id, what);
+    CheckAllocations(id, what);
     return {s->status, s->value, s->dataSize};
 }
 
@@ -129,12 +127,14 @@ Outcome RunInput(const uint8_t* data, size_t size) {
     const char* board = SimBoardNameAt(boardByte % SimBoardCount());
     if (!LoadItemSet(board, items)) Fail("board %s does not load", board);
     if (items.empty()) Fail("board %s: nothing registered", board);
-    CheckBoard(0, "load");
+    test_support::BoardInvariants invariants(items);
+    FailOn(invariants.AfterLoad());
+    CheckAllocations(0, "load");
     Outcome outcome;
     Call call;
     for (size_t n = 0; n < kMaxCalls && input.Next(call); ++n) {
         const RegisteredItem& item = items[call.item % items.size()];
-        outcome.answers.push_back(call.entry == Entry::Info ? CallInfo(item) : CallGetOrSet(item, call));
+        outcome.answers.push_back(call.entry == Entry::Info ? CallInfo(item) : CallGetOrSet(item, call, invariants));
     }
     for (uint32_t c = 0; c < SimCounterCount(); ++c) outcome.counters.push_back(SimCounterValue(c));
     outcome.traceLines = SimTraceLineCount();

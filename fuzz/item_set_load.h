@@ -4,15 +4,11 @@
 #pragma once
 #include <vector>
 
-#include "host/nemlo/nemlo_host.h"
-#include "plugin/item_types.h"
+#include "tests/support/plugin_host.h"
 
 namespace item_set_fuzz {
 
-struct RegisteredItem {
-    NemloEntry entry{};
-    ItemDescriptor descriptor{};  // as the info entry point answered right after the load
-};
+using test_support::RegisteredItem;
 
 // A fresh board of the named profile, everything the library keeps in static
 // data as at a fresh load, the twelve chains run, and the registry's entries
