@@ -1,8 +1,8 @@
 // libFuzzer target: the whole registered item set on the simulated board,
 // called through the registry's entry points as a host calls them. The input
-// (fuzz/item_set_input.h) picks the board profile and a run of calls: which
-// item, which entry point, the ItemStatus words and the data block. Every
-// input starts from a fresh board and a fresh load of the set.
+// (fuzz/item_set_input.h) picks the board profile, a seeded fault, and a run
+// of calls: which item, which entry point, the ItemStatus words and the data
+// block. Every input starts from a fresh board and a fresh load of the set.
 //
 // After every call the board's invariants (tests/support/board_invariants.h:
 // a defined status, nothing left mapped, the global lock given back, no
@@ -123,13 +123,15 @@ struct Outcome {
 Outcome RunInput(const uint8_t* data, size_t size) {
     static std::vector<RegisteredItem> items;
     InputReader input(data, size);
-    const uint8_t boardByte = input.Board();
-    const char* board = SimBoardNameAt(boardByte % SimBoardCount());
+    const Head head = input.ReadHead();
+    const char* board = SimBoardNameAt(head.board % SimBoardCount());
     if (!LoadItemSet(board, items)) Fail("board %s does not load", board);
     if (items.empty()) Fail("board %s: nothing registered", board);
     test_support::BoardInvariants invariants(items);
     FailOn(invariants.AfterLoad());
     CheckAllocations(0, "load");
+    if (head.fault != 0)
+        SimArmFault((head.fault - 1u) % SimFaultKindCount(), head.faultSkip, head.faultCount == 0 ? 1 : head.faultCount);
     Outcome outcome;
     Call call;
     for (size_t n = 0; n < kMaxCalls && input.Next(call); ++n) {

@@ -1,5 +1,9 @@
-// The input of the item set target: one byte choosing the board profile, then
-// calls, each a 12-byte header and its data block:
+// The input of the item set target: a 4-byte head, then calls.
+//   byte 0      board profile (index modulo the number of profiles)
+//   byte 1      seeded fault armed after the load: 0 none, else kind (byte - 1
+//               modulo the number of kinds)
+//   bytes 2, 3  the fault's chances let pass, and how many of them fail (0 reads as 1)
+// Each call is a 12-byte header and its data block:
 //   byte 0      registered item (index modulo the number registered)
 //   byte 1      bits 1..0 entry point (0 info, 1 get, 2 set; 3 reads as set),
 //               bits 3..2 data block (0 none, 1 exact, 2 roomy; 3 reads as roomy)
@@ -30,6 +34,13 @@ struct Call {
     std::vector<uint8_t> data;  // the block's bytes (exact and roomy blocks)
 };
 
+struct Head {
+    uint8_t board = 0;
+    uint8_t fault = 0;  // 0: none
+    uint8_t faultSkip = 0;
+    uint8_t faultCount = 0;
+};
+
 inline constexpr size_t kCallHeader = 12;
 inline constexpr uint32_t kMaxBlock = 4096;
 inline constexpr size_t kMaxCalls = 160;  // per input, enough for a get of every item
@@ -38,7 +49,14 @@ class InputReader {
 public:
     InputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    uint8_t Board() { return at_ < size_ ? data_[at_++] : 0; }
+    Head ReadHead() {
+        Head h;
+        h.board = Byte();
+        h.fault = Byte();
+        h.faultSkip = Byte();
+        h.faultCount = Byte();
+        return h;
+    }
 
     bool Next(Call& call) {
         if (size_ - at_ < kCallHeader) return false;
@@ -63,6 +81,7 @@ public:
     }
 
 private:
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     static uint32_t Word(const uint8_t* p) {
         return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     }
@@ -71,9 +90,9 @@ private:
     size_t at_ = 0;
 };
 
-// The bytes that InputReader reads back as `calls` on board `board`.
-inline std::vector<uint8_t> EncodeInput(uint8_t board, std::span<const Call> calls) {
-    std::vector<uint8_t> out{board};
+// The bytes that InputReader reads back as `head` and `calls`.
+inline std::vector<uint8_t> EncodeInput(const Head& head, std::span<const Call> calls) {
+    std::vector<uint8_t> out{head.board, head.fault, head.faultSkip, head.faultCount};
     for (const Call& c : calls) {
         const uint32_t length = c.block == Block::None ? c.length : static_cast<uint32_t>(c.data.size());
         const uint32_t value = static_cast<uint32_t>(c.value);

@@ -2,7 +2,8 @@
 // the default board its normal use (its descriptor, a get with no block and
 // with blocks of the sizes the block items answer, a set of its first, default
 // and last index with each operation word, the blocks the block items take,
-// terminated and not), and on every board profile a get of every item.
+// terminated and not), and on every board profile a get of every item, on the
+// default board also with each kind of seeded fault.
 #include <initializer_list>
 
 #include "fuzz/item_set_input.h"
@@ -88,10 +89,19 @@ ReplaySeeds TargetSeeds() {
         std::vector<Call> sweep;
         for (size_t i = 0; i < items.size() && sweep.size() < item_set_fuzz::kMaxCalls; ++i)
             sweep.push_back(Get(static_cast<uint8_t>(i)));
-        seeds.inputs.push_back(item_set_fuzz::EncodeInput(static_cast<uint8_t>(board), sweep));
+        item_set_fuzz::Head head;
+        head.board = static_cast<uint8_t>(board);
+        seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, sweep));
         if (board != 0) continue;
         for (size_t i = 0; i < items.size(); ++i)
-            seeds.inputs.push_back(item_set_fuzz::EncodeInput(0, NormalUse(static_cast<uint8_t>(i), items[i].descriptor)));
+            seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, NormalUse(static_cast<uint8_t>(i), items[i].descriptor)));
+        // The same sweep once with every fault kind failing its first chance.
+        for (uint32_t kind = 0; kind < SimFaultKindCount(); ++kind) {
+            item_set_fuzz::Head faulty = head;
+            faulty.fault = static_cast<uint8_t>(kind + 1);
+            faulty.faultCount = 1;
+            seeds.inputs.push_back(item_set_fuzz::EncodeInput(faulty, sweep));
+        }
     }
     static constexpr char kFavoured[] = "\x00\x01\x02\x03\x04\x05\x06\x08\x09\x0a\x10\x58\xff";
     seeds.favoured = std::string_view(kFavoured, sizeof kFavoured - 1);
