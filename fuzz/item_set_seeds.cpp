@@ -2,9 +2,11 @@
 // the default board its normal use (its descriptor, a get with no block and
 // with blocks of the sizes the block items answer, a set of its first, default
 // and last index with each operation word, the blocks the block items take,
-// terminated and not), and on every board profile a get of every item, on the
-// default board also with each kind of seeded fault.
+// terminated and not), ratios staged and committed; on every board profile a
+// get of every item and a set of every item to its default; on the default
+// board the get sweep also with each kind of seeded fault.
 #include <initializer_list>
+#include <optional>
 
 #include "fuzz/item_set_input.h"
 #include "fuzz/item_set_load.h"
@@ -79,6 +81,31 @@ std::vector<Call> NormalUse(uint8_t index, const ItemDescriptor& d) {
     return calls;
 }
 
+// The registry index of an item, or nothing when the board did not register it.
+std::optional<uint8_t> IndexOf(const std::vector<item_set_fuzz::RegisteredItem>& items, ItemId id) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].descriptor.id == id) return static_cast<uint8_t>(i);
+    return std::nullopt;
+}
+
+// Ratios staged per core group and then committed (group 0xFF), live and for the BIOS: the select
+// item picks the group the ratio item's next set stages.
+std::vector<std::vector<Call>> StagedRatios(const std::vector<item_set_fuzz::RegisteredItem>& items) {
+    constexpr ItemId kPairs[][2] = {{0x030600F0, 0x03060013}, {0x030600F5, 0x03060015}};  // select, ratio
+    constexpr int32_t kCommitGroup = 0xFF;
+    std::vector<std::vector<Call>> out;
+    for (const auto& pair : kPairs) {
+        const auto select = IndexOf(items, pair[0]);
+        const auto ratio = IndexOf(items, pair[1]);
+        if (!select || !ratio) continue;
+        for (uint32_t operation : {OP_APPLY, OP_STORE})
+            out.push_back({Set(*select, 0, 0), Set(*ratio, 20, operation), Set(*select, 1, 0),
+                           Set(*ratio, 22, operation), Set(*select, kCommitGroup, 0), Set(*ratio, 0, operation),
+                           Set(*select, 0, 0), Get(*ratio)});
+    }
+    return out;
+}
+
 }  // namespace
 
 ReplaySeeds TargetSeeds() {
@@ -92,7 +119,13 @@ ReplaySeeds TargetSeeds() {
         item_set_fuzz::Head head;
         head.board = static_cast<uint8_t>(board);
         seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, sweep));
+        // Every item set to its default, both operations, as the board's own settings are written back.
+        std::vector<Call> defaults;
+        for (size_t i = 0; i < items.size() && defaults.size() < item_set_fuzz::kMaxCalls; ++i)
+            defaults.push_back(Set(static_cast<uint8_t>(i), items[i].descriptor.defaultValue, OP_STORE | OP_APPLY));
+        seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, defaults));
         if (board != 0) continue;
+        for (const auto& calls : StagedRatios(items)) seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, calls));
         for (size_t i = 0; i < items.size(); ++i)
             seeds.inputs.push_back(item_set_fuzz::EncodeInput(head, NormalUse(static_cast<uint8_t>(i), items[i].descriptor)));
         // The same sweep once with every fault kind failing its first chance.
