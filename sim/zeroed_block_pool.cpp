@@ -65,6 +65,8 @@ void GiveBackZeroedBlock(uint8_t* block, size_t size) {
         g_kept[g_keptCount++] = KeptBlock{block, size};
         return;
     }
+#else
+    (void)size;  // nothing is kept: the blocks' owners do not rebuild boards there
 #endif
     std::free(block);
 }
