@@ -8,6 +8,7 @@
 
 #include "bench/item_costs/cost_report.h"
 #include "bench/item_costs/cost_run.h"
+#include "tests/costs/row_account.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ std::string RowTestName(const ::testing::TestParamInfo<FloorRow>& info) {
     return name;
 }
 
-// What the floor says beside what was measured, for a failure's message.
-std::string Account(const item_costs::RowVerdict& verdict) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    item_costs::PrintRowLine(out, verdict, "");
-    std::fclose(out);
-    std::string account(text, size);
-    std::free(text);
-    return account + "  floor from " + verdict.row->Where() + ": " + verdict.row->why;
-}
-
 TEST(item_costs, FloorTablesAreWellFormed) {
     for (const std::string& error : Floors().errors) ADD_FAILURE() << error;
 }
@@ -59,8 +48,8 @@ TEST_P(Row, MeetsItsFloor) {
     test_support::PluginHost host(TUNELINK_PATH);
     const item_costs::RowVerdict verdict = item_costs::Judge(row, item_costs::MeasureItemRow(host, row));
     ASSERT_TRUE(verdict.sample.measured) << row.Where() << ": " << verdict.sample.error;
-    EXPECT_TRUE(verdict.countsMatch) << Account(verdict);
-    EXPECT_TRUE(verdict.boardWithin) << Account(verdict);
+    EXPECT_TRUE(verdict.countsMatch) << item_costs::Account(verdict);
+    EXPECT_TRUE(verdict.boardWithin) << item_costs::Account(verdict);
 }
 INSTANTIATE_TEST_SUITE_P(item_costs, Row, ::testing::ValuesIn(ItemRows()), RowTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Row);
@@ -86,8 +75,8 @@ TEST(item_costs, WholeLoadMeetsTheSumOfTheLoadRows) {
     test_support::PluginHost host(TUNELINK_PATH);
     const item_costs::RowVerdict verdict = item_costs::Judge(sum, item_costs::MeasureWholeLoad(host));
     ASSERT_TRUE(verdict.sample.measured) << verdict.sample.error;
-    EXPECT_TRUE(verdict.countsMatch) << Account(verdict);
-    EXPECT_TRUE(verdict.boardWithin) << Account(verdict);
+    EXPECT_TRUE(verdict.countsMatch) << item_costs::Account(verdict);
+    EXPECT_TRUE(verdict.boardWithin) << item_costs::Account(verdict);
 }
 
 // Not yet a failure while the floor tables are being written: lists what is missing.
