@@ -27,11 +27,25 @@ std::vector<FloorRow> ItemRows() {
     return rows;
 }
 
+// "_lineN" for a row whose id, op, value and operation an earlier row already has.
+std::string RepeatSuffix(const FloorRow& row) {
+    for (const FloorRow& earlier : Floors().rows) {
+        if (&earlier == &row || (earlier.file == row.file && earlier.line == row.line)) return "";
+        if (earlier.op == row.op && earlier.id == row.id && earlier.value == row.value &&
+            earlier.operation == row.operation)
+            return "_line" + std::to_string(row.line);
+    }
+    return "";
+}
+
 std::string RowTestName(const ::testing::TestParamInfo<FloorRow>& info) {
     std::string name = item_costs::RowIdText(info.param) + "_" + item_costs::OpName(info.param.op);
     if (info.param.op == item_costs::Op::Set)
         name += "_v" + std::to_string(static_cast<uint32_t>(info.param.value)) + "_op" +
                 std::to_string(info.param.operation);
+    // A repeated row (reported by FloorTablesAreWellFormed) still needs a name of its own.
+    if (info.param.data != item_costs::DataForm::None) name += "_" + item_costs::DataText(info.param).substr(0, 12);
+    name += RepeatSuffix(info.param);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
