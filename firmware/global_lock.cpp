@@ -1,6 +1,7 @@
 #include "firmware/global_lock.h"
 
 #include <cstring>
+#include <optional>
 
 #include "firmware/acpi_tables.h"
 #include "hw/phys_mapping.h"
@@ -16,6 +17,8 @@ namespace {
 uint8_t g_fadtCopy[4096];
 uint16_t g_pm1EventPort = 0;
 uint32_t g_facsAddress = 0;
+
+constexpr uint32_t kReleaseMappingTries = 3;
 
 uint32_t FadtCopyU32(uint32_t offset) { return le::Load32(g_fadtCopy + offset); }
 
@@ -72,9 +75,12 @@ uint32_t AcquireGlobalLock(uint32_t attempts) {
 void ReleaseGlobalLock() {
     const uint32_t facsAddress = FacsAddress();
     if (facsAddress == 0) return;
-    hw::PhysMapping facs(facsAddress, kFacsMappedSize);
-    if (!facs) return;
-    volatile uint32_t* word = LockWord(facs);
+    // A lock left owned shuts the firmware's handlers out for good: a refused mapping is tried again.
+    std::optional<hw::PhysMapping> facs;
+    for (uint32_t tries = 0; tries < kReleaseMappingTries && !(facs && *facs); ++tries)
+        facs.emplace(facsAddress, kFacsMappedSize);
+    if (!*facs) return;
+    volatile uint32_t* word = LockWord(*facs);
     uint32_t old = *word;
     for (;;) {
         const uint32_t found = os::InterlockedCompareExchange(word, old & ~(kGlobalLockOwned | kGlobalLockPending), old);

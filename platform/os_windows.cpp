@@ -20,5 +20,9 @@ void* GetProcAddress(void* module, const char* name) {
 void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {
     __cpuid_count(leaf, subleaf, out[0], out[1], out[2], out[3]);
 }
+uint32_t InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand) {
+    return static_cast<uint32_t>(::InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(target),
+                                                              static_cast<LONG>(exchange), static_cast<LONG>(comparand)));
+}
 
 }  // namespace os

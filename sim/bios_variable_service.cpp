@@ -35,6 +35,7 @@ public:
 
 private:
     void Serve() {
+        if (board_->Fault(FaultKind::VariableServiceAbsent)) return;  // the block stays as the caller left it
         uint8_t request[kRequestSize];
         if (!board_->Memory().Read(layout::kVariableBufferAddress, request, sizeof request)) return;
         const uint32_t offset = U32(request + 0);

@@ -1,6 +1,7 @@
 // The driver operations, answered by the simulated board.
 #include "hw/kesmo.h"
 #include "sim/board.h"
+#include "sim/received_log.h"
 #include "sim/cost_model.h"
 
 using sim::Board;
@@ -41,7 +42,11 @@ void KSTDCALL KESMO_WriteMSR(uint32_t index, const uint64_t* value) {
     Board& b = Board::Instance();
     b.Count().Add(Counter::MsrWrite);
     b.Advance(sim::cost::kMsrAccessUs);
-    if (value) b.Msrs().Write(index, *value);
+    if (!value) return;
+    const uint64_t refusedBefore = b.Msrs().RefusedWrites();
+    b.Msrs().Write(index, *value);
+    const uint32_t refused = b.Msrs().RefusedWrites() != refusedBefore ? 1 : 0;
+    sim::BoardReceived().Add({SIM_RECEIVED_MSR_WRITE, index, 0, 0, refused, 0, *value, b.NowUs()});
 }
 
 KesmoPhysAddr KSTDCALL AllocatePhysMemory(uint32_t size, KesmoHandle* handle) {

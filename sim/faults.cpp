@@ -17,9 +17,10 @@ void FaultLayer::ArmRandom(FaultKind kind, uint32_t perMille) {
 }
 
 void FaultLayer::Disarm(FaultKind kind) {
-    const uint64_t injected = plans_[Index(kind)].injected;
+    const Plan kept = plans_[Index(kind)];
     plans_[Index(kind)] = Plan{};
-    plans_[Index(kind)].injected = injected;
+    plans_[Index(kind)].injected = kept.injected;
+    plans_[Index(kind)].checks = kept.checks;
 }
 
 void FaultLayer::Clear() {
@@ -28,6 +29,7 @@ void FaultLayer::Clear() {
 
 bool FaultLayer::Fire(FaultKind kind) {
     Plan& p = plans_[Index(kind)];
+    ++p.checks;
     bool fire = false;
     if (p.perMille != 0) {
         fire = std::uniform_int_distribution<uint32_t>(0, 999)(rng_) < p.perMille;

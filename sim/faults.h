@@ -23,6 +23,8 @@ enum class FaultKind : uint32_t {
     SmbusBusError,      // the transaction ends with a bus error
     SmbusNoCompletion,  // the controller goes idle without reporting the end
     SmbusReadNack,      // reads only are not acknowledged (a write after a failed read goes through)
+    GlobalLockHeld,     // the firmware takes the global lock as the OS starts to acquire it, and keeps it a while
+    VariableServiceAbsent,  // the BIOS's variable service leaves a request unanswered
     Count_
 };
 inline constexpr uint32_t kFaultKindCount = static_cast<uint32_t>(FaultKind::Count_);
@@ -48,6 +50,8 @@ inline constexpr FaultKindRow kFaultKinds[] = {
     {FaultKind::SmbusBusError, "smbus_bus_error", "SMBus host controller"},
     {FaultKind::SmbusNoCompletion, "smbus_no_completion", "SMBus host controller"},
     {FaultKind::SmbusReadNack, "smbus_read_nack", "SMBus host controller"},
+    {FaultKind::GlobalLockHeld, "global_lock_held", "global lock firmware"},
+    {FaultKind::VariableServiceAbsent, "variable_service_absent", "BIOS variable service"},
 };
 static_assert(std::size(kFaultKinds) == kFaultKindCount);
 constexpr bool FaultKindRowsInOrder() {
@@ -71,6 +75,8 @@ public:
     // Asked by a device at each opportunity for the fault.
     bool Fire(FaultKind kind);
     uint64_t Injected(FaultKind kind) const { return plans_[Index(kind)].injected; }
+    // Opportunities the devices gave the kind, armed or not.
+    uint64_t Checks(FaultKind kind) const { return plans_[Index(kind)].checks; }
 
 private:
     struct Plan {
@@ -78,6 +84,7 @@ private:
         uint32_t count = 0;
         uint32_t perMille = 0;
         uint64_t injected = 0;
+        uint64_t checks = 0;
     };
     static uint32_t Index(FaultKind k) { return static_cast<uint32_t>(k); }
 

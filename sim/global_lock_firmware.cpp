@@ -4,13 +4,17 @@
 
 #include "sim/acpi_tables.h"
 #include "sim/board.h"
+#include "sim/control/global_lock_state.h"
 #include "sim/pm1_event_block.h"
+#include "sim/received_log.h"
 
 namespace sim {
 namespace {
 
 constexpr uint32_t kPending = 0x1;
 constexpr uint32_t kOwned = 0x2;
+// A hold the fault layer asks for outlasts the 3000 attempts of the OS's acquire, then ends.
+constexpr uint32_t kFaultHoldSleeps = 3500;
 
 class GlobalLockFirmwareDevice : public Device, public GlobalLockFirmware {
 public:
@@ -21,6 +25,10 @@ public:
         if (pm1_ == nullptr) throw std::logic_error("the global lock needs the PM1 event block");
         board.AddSleepListener([this](uint32_t) { OnSleep(); });
         pm1_->SetDoorbellListener([this] { OnDoorbell(); });
+        pm1_->SetEventBlockReadListener([this] {
+            if (!owns_ && board_->Fault(FaultKind::GlobalLockHeld)) HoldLock(kFaultHoldSleeps);
+            BoardReceived().Add({SIM_RECEIVED_LOCK_LOOK, 0, 0, 0, owns_ ? 1u : 0u, 0, 0, board_->NowUs()});
+        });
     }
 
     bool HoldLock(uint32_t sleeps) override {
@@ -33,6 +41,10 @@ public:
     }
     bool Owns() const override { return owns_; }
     uint32_t PendingReleases() const override { return pendingReleases_; }
+
+    void NoteOsExchange(const volatile uint32_t* target, uint32_t exchange) {
+        if (target == Word() && (exchange & kOwned) != 0) board_->Count().Add(Counter::Lock);
+    }
 
 private:
     volatile uint32_t* Word() {
@@ -86,6 +98,12 @@ private:
 
 }  // namespace
 
+uint32_t OsLockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand) {
+    const uint32_t found = __sync_val_compare_and_swap(target, comparand, exchange);
+    if (auto* device = Board::Instance().Find<GlobalLockFirmwareDevice>()) device->NoteOsExchange(target, exchange);
+    return found;
+}
+
 GlobalLockFirmware& BoardGlobalLockFirmware() {
     auto* device = Board::Instance().Find<GlobalLockFirmwareDevice>();
     if (device == nullptr) throw std::logic_error("the board has no global lock firmware");
@@ -93,6 +111,10 @@ GlobalLockFirmware& BoardGlobalLockFirmware() {
 }
 
 }  // namespace sim
+
+uint32_t SimGlobalLockWordAddress(void) {
+    return static_cast<uint32_t>(sim::acpi_layout::kFacsAddress + sim::acpi_layout::kFacsGlobalLockOffset);
+}
 
 using sim::GlobalLockFirmwareDevice;
 SIM_DEVICE(GlobalLockFirmwareDevice, 11);

@@ -4,6 +4,7 @@
 
 #include "sim/board.h"
 #include "sim/cost_model.h"
+#include "sim/received_log.h"
 
 namespace sim {
 namespace {
@@ -66,9 +67,16 @@ void OcMailbox::Attach(Board& board) {
 
 uint64_t OcMailbox::Read(uint32_t) {
     if (busy_ && CommandDone()) busy_ = false;
-    if (busy_ || board_->Profile().mailboxStuckBusy || board_->Fault(FaultKind::MailboxBusy))
-        return (busy_ ? inFlight_ : image_) | kRunBusy;
-    if (board_->Fault(FaultKind::MailboxUnstableReadBack)) return image_ ^ 0x0000FF000000FFFFull;
+    if (busy_ || board_->Profile().mailboxStuckBusy) return (busy_ ? inFlight_ : image_) | kRunBusy;
+    if (board_->Fault(FaultKind::MailboxBusy)) {
+        BoardReceived().Add({SIM_RECEIVED_MAILBOX_READ, 0, 0, 0, 1, 0, image_ | kRunBusy, board_->NowUs()});
+        return image_ | kRunBusy;
+    }
+    if (board_->Fault(FaultKind::MailboxUnstableReadBack)) {
+        const uint64_t shown = image_ ^ 0x0000FF000000FFFFull;
+        BoardReceived().Add({SIM_RECEIVED_MAILBOX_READ, 0, 0, 0, 2, 0, shown, board_->NowUs()});
+        return shown;
+    }
     return image_;
 }
 
@@ -94,6 +102,8 @@ void OcMailbox::Write(uint32_t, uint64_t value) {
         reply = Run(command, domain, subIndex, data);
 
     if (log_.size() < kLogLimit) log_.push_back({board_->NowUs(), data, command, domain, subIndex, reply.completion});
+    BoardReceived().Add({SIM_RECEIVED_MAILBOX, command, domain | uint32_t{subIndex} << 8, 0, reply.completion, 0, data,
+                         board_->NowUs()});
     inFlight_ = value;
     image_ = (value & 0x00FFFF0000000000ull) | uint64_t{reply.completion} << 32 | reply.data;
     busy_ = true;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "sim/received_log.h"
+
 namespace sim {
 
 void PhysMemory::Clear() {
@@ -76,6 +78,7 @@ uint8_t* PhysMemory::Map(uint64_t phys, uint32_t length, uintptr_t* handle) {
     if (length != 0 && !faulted && !FailureCovers(phys, phys + length)) linear = Resolve(phys, length);
     if (linear == nullptr) {
         counters_.Add(Counter::MapFailure);
+        BoardReceived().Add({SIM_RECEIVED_MAP_REFUSED, static_cast<uint32_t>(phys), length, 0, 0, 0, phys, 0});
         if (handle) *handle = 0;
         return nullptr;
     }

@@ -19,6 +19,7 @@ public:
 
     // Byte lanes: +0/+1 status, +2/+3 enable, +0x30..+0x33 SMI enable.
     uint32_t In(uint16_t port, unsigned size) override {
+        if (Offset(port) == 0 && size == 4 && blockRead_) blockRead_();
         uint32_t value = 0;
         for (unsigned i = 0; i < size && i < 4; ++i) value |= uint32_t{ReadByte(Offset(port) + i)} << (8 * i);
         return value;
@@ -34,6 +35,7 @@ public:
     void SetEnable(uint16_t word) override { enable_ = word; }
     uint32_t DoorbellRings() const override { return rings_; }
     void SetDoorbellListener(std::function<void()> listener) override { doorbell_ = std::move(listener); }
+    void SetEventBlockReadListener(std::function<void()> listener) override { blockRead_ = std::move(listener); }
 
 private:
     static uint32_t Offset(uint16_t port) { return port - chipset::kAcpiIoBase; }
@@ -76,6 +78,7 @@ private:
     uint32_t smiEnable_ = 0x00000023;
     uint32_t rings_ = 0;
     std::function<void()> doorbell_;
+    std::function<void()> blockRead_;
 };
 
 }  // namespace

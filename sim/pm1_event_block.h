@@ -33,6 +33,9 @@ public:
     // How often the doorbell rang; the firmware's listener hears each ring.
     virtual uint32_t DoorbellRings() const = 0;
     virtual void SetDoorbellListener(std::function<void()> listener) = 0;
+    // Hears each read of the whole event block (status and enable at once), the OS's look at the
+    // global lock enable bit before it tries the lock.
+    virtual void SetEventBlockReadListener(std::function<void()> listener) = 0;
 };
 
 Pm1EventBlock& BoardPm1EventBlock();

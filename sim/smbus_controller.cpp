@@ -9,6 +9,7 @@
 #include "sim/chipset_layout.h"
 #include "sim/cost_model.h"
 #include "sim/memory_map.h"
+#include "sim/received_log.h"
 
 namespace sim {
 namespace {
@@ -184,6 +185,11 @@ void SmbusHostController::Start() {
         }
         outcome_ = ack ? Outcome::Acknowledged : Outcome::NotAcknowledged;
     }
+    const uint32_t flags = (readTransaction_ ? uint32_t{SIM_RECEIVED_READ} : 0u) | (wordTransaction_ ? uint32_t{SIM_RECEIVED_WORD} : 0u);
+    const uint32_t written = wordTransaction_ ? (data0_ | data1_ << 8) : data0_;
+    const uint32_t data = readTransaction_ ? readData_ : written;
+    BoardReceived().Add({SIM_RECEIVED_SMBUS, static_cast<uint32_t>(slaveAddress_ >> 1), command_, flags,
+                         static_cast<uint32_t>(outcome_), 0, data, board_->NowUs()});
     switch (outcome_) {
     case Outcome::Acknowledged: ++stats_.acknowledged; break;
     case Outcome::NotAcknowledged: ++stats_.notAcknowledged; break;

@@ -29,9 +29,11 @@ TEST_F(GlobalLock, AFreeLockIsTakenAtOnceAndReleasedQuietly) {
     EXPECT_EQ(SimGlobalLockWord(), kGlobalLockOwned);
     EXPECT_EQ(SimCounter("sleep"), 0u);
     EXPECT_EQ(SimCounter("map"), 1u);
+    EXPECT_EQ(SimCounter("lock"), 1u) << "one compare-exchange";
     EXPECT_LT(SimVirtualTimeUs() - start, 1000u);
     SimClearPortLog();
     ReleaseGlobalLock();
+    EXPECT_EQ(SimCounter("lock"), 1u) << "a release is no acquire attempt";
     EXPECT_EQ(SimGlobalLockWord(), 0u);
     EXPECT_EQ(SimPortLogCount(), 0u);  // nobody was waiting
 }
@@ -43,6 +45,8 @@ TEST_F(GlobalLock, AHeldLockIsTriedOnceAMillisecondAndLeftPending) {
     const uint64_t start = SimVirtualTimeUs();
     EXPECT_EQ(AcquireGlobalLock(3), 0u);
     EXPECT_EQ(SimCounter("sleep"), 3u);
+    EXPECT_EQ(SimCounter("sleep_ms"), 3u);
+    EXPECT_EQ(SimCounter("lock"), 3u);
     EXPECT_GE(SimVirtualTimeUs() - start, 3000u);
     EXPECT_LT(SimVirtualTimeUs() - start, 4000u);
     EXPECT_EQ(SimGlobalLockWord(), kGlobalLockOwned | kGlobalLockPending);
@@ -66,6 +70,7 @@ TEST_F(GlobalLock, TheFirmwaresReleaseLetsALaterAttemptSucceed) {
         SimResetCounters();
         EXPECT_EQ(AcquireGlobalLock(c.attempts), c.taken);
         EXPECT_EQ(SimCounter("sleep"), c.sleeps);
+        EXPECT_EQ(SimCounter("lock"), c.sleeps + c.taken) << "a sleep after each failed attempt";
         EXPECT_EQ(SimGlobalLockWord(), c.taken ? kGlobalLockOwned : 0u);
         // The firmware saw the pending bit when it gave the lock back and said so.
         EXPECT_EQ(sim::BoardGlobalLockFirmware().PendingReleases(), 1u);
@@ -141,6 +146,7 @@ TEST_F(GlobalLock, WithoutTheEnableBitTheLockIsNotTried) {
     EXPECT_EQ(AcquireGlobalLock(3000), 0u);
     EXPECT_EQ(SimCounter("sleep"), kGlobalLockEnableWaits);
     EXPECT_EQ(SimCounter("map"), 0u);
+    EXPECT_EQ(SimCounter("lock"), 0u);
     EXPECT_EQ(SimGlobalLockWord(), 0u);
 }
 

@@ -1,0 +1,136 @@
+#include "tests/reliability/fault_campaign.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "sim/control.h"
+
+namespace test_support {
+namespace {
+
+std::string PointText(ItemId id, CampaignOp op, uint32_t kind, uint64_t position) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[%s %s at check %llu] ", op == CampaignOp::Get ? "GetItem" : "SetItem",
+                  SimFaultName(kind), static_cast<unsigned long long>(position));
+    (void)id;
+    return text;
+}
+
+// Chances of a fault each kind got so far.
+std::vector<uint64_t> ChecksMade() {
+    std::vector<uint64_t> checks(SimFaultKindCount());
+    for (uint32_t k = 0; k < checks.size(); ++k) checks[k] = SimFaultChecksMade(k);
+    return checks;
+}
+
+}  // namespace
+
+int32_t CampaignSetValue(const ItemDescriptor& d) {
+    if (d.count > 0) return d.count - 1;
+    if (d.upperLimit != 0) return d.upperLimit;
+    return d.defaultValue;
+}
+
+std::vector<ItemId> FaultCampaign::RegisteredIds() {
+    std::vector<ItemId> ids;
+    if (!host_.Start(board_.c_str())) return ids;
+    for (const RegisteredItem& item : host_.Items()) ids.push_back(item.descriptor.id);
+    return ids;
+}
+
+const RegisteredItem* FaultCampaign::Fresh(ItemId id, CampaignResult& result) {
+    ++result.runs;
+    if (!host_.Start(board_.c_str())) {
+        result.violations.push_back("the library did not load: " + host_.Error());
+        return nullptr;
+    }
+    const RegisteredItem* item = host_.Find(id);
+    if (item == nullptr) result.violations.push_back("the item is not registered after a fresh load");
+    return item;
+}
+
+void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
+    std::memset(block_, 0, sizeof block_);
+    blockSize_ = sizeof block_;
+    if (op != CampaignOp::Set) return;
+    const ItemStatus got = CallGet(item, 0, block_, blockSize_);
+    if ((got.status & ~STATUS_DEFAULT) == STATUS_OK && got.dataSize != 0 && got.dataSize <= sizeof block_)
+        blockSize_ = got.dataSize;
+}
+
+ItemStatus FaultCampaign::Call(const RegisteredItem& item, CampaignOp op) {
+    if (op == CampaignOp::Get) return CallGet(item, 0, block_, blockSize_);
+    return CallSet(item, CampaignSetValue(item.descriptor), OP_STORE | OP_APPLY, block_, blockSize_);
+}
+
+void FaultCampaign::Merge(const DeviceLimits& limits) {
+    for (const DeviceLimits::FieldReport& f : limits.Report()) {
+        FieldExtremes& e = extremes_[f.field];
+        e.allowedMin = f.allowedMin;
+        e.allowedMax = f.allowedMax;
+        if (f.values == 0) continue;
+        if (e.values == 0 || f.seenMin < e.seenMin) e.seenMin = f.seenMin;
+        if (e.values == 0 || f.seenMax > e.seenMax) e.seenMax = f.seenMax;
+        e.values += f.values;
+    }
+}
+
+CampaignResult FaultCampaign::Run(ItemId id) {
+    CampaignResult result;
+    result.id = id;
+    for (CampaignOp op : {CampaignOp::Get, CampaignOp::Set}) {
+        // The clean run: the chances of a fault the operation gives, per kind.
+        const RegisteredItem* item = Fresh(id, result);
+        if (item == nullptr) return result;
+        auto invariants = std::make_unique<BoardInvariants>(host_.Items());
+        const std::vector<std::string> load = invariants->AfterLoad();
+        if (!loadChecked_) {
+            loadViolations_ = load;
+            loadChecked_ = true;
+        }
+        SimSeedFaults(seed_);
+        Prepare(*item, op);
+        const std::vector<uint64_t> before = ChecksMade();
+        invariants->BeforeCall();
+        ItemStatus answer = Call(*item, op);
+        const CallMade clean{item, op == CampaignOp::Get ? CallKind::Get : CallKind::Set,
+                             op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor), OP_STORE | OP_APPLY, answer};
+        for (const std::string& v : invariants->AfterCall(clean)) result.violations.push_back("[clean] " + v);
+        Merge(invariants->Limits());
+        const std::vector<uint64_t> after = ChecksMade();
+
+        for (uint32_t kind = 0; kind < SimFaultKindCount(); ++kind) {
+            const uint64_t chances = after[kind] - before[kind];
+            if (chances == 0 || !SimFaultKindChecked(kind)) continue;
+            const uint64_t tried = positionCap_ != 0 && chances > positionCap_ ? positionCap_ : chances;
+            for (uint64_t i = 0; i < tried; ++i) {
+                const uint64_t position = tried == chances ? i : i * chances / tried;
+                const std::string where = PointText(id, op, kind, position);
+                item = Fresh(id, result);
+                if (item == nullptr) return result;
+                invariants = std::make_unique<BoardInvariants>(host_.Items());
+                invariants->AfterLoad();
+                SimSeedFaults(seed_);
+                Prepare(*item, op);
+                SimArmFault(kind, static_cast<uint32_t>(position), 1);
+                invariants->BeforeCall();
+                answer = Call(*item, op);
+                const uint64_t injected = SimFaultsInjected(kind);
+                SimClearFaults();
+                CallMade call = clean;
+                call.item = item;
+                call.answer = answer;
+                for (const std::string& v : invariants->AfterCall(call)) result.violations.push_back(where + v);
+                if (injected != 1)
+                    result.violations.push_back(where + "the fault was not injected (the run took another path)");
+                Merge(invariants->Limits());
+                ++result.faultPoints;
+                ++result.pointsPerKind[SimFaultName(kind)];
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace test_support

@@ -1,0 +1,73 @@
+// Fault campaigns over every item registered on the default board, one test
+// per item group (the large CPU tuning group in parts), so that they run in
+// parallel. Each item's GetItem, and its SetItem with its last valid value to
+// be stored and applied, meet every fault kind their devices check, at every
+// chance of it; the board's invariants hold after every run.
+#include "tests/reliability/fault_campaign.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace test_support {
+namespace {
+
+constexpr uint32_t kSeed = 0x5EED0001;
+#if defined(VELDOR_CAMPAIGN_POSITION_CAP)
+constexpr uint32_t kPositionCap = VELDOR_CAMPAIGN_POSITION_CAP;
+#else
+constexpr uint32_t kPositionCap = 0;  // every position
+#endif
+
+struct GroupPart {
+    uint32_t group;
+    uint32_t part, parts;
+};
+
+std::string Name(const ::testing::TestParamInfo<GroupPart>& info) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Group%02X_%u", info.param.group, info.param.part);
+    return text;
+}
+
+class FaultCampaignTest : public ::testing::TestWithParam<GroupPart> {};
+
+TEST_P(FaultCampaignTest, EveryFaultAtEveryChanceKeepsTheInvariants) {
+    const GroupPart p = GetParam();
+    FaultCampaign campaign(TUNELINK_PATH, "k900b", kSeed, kPositionCap);
+    std::vector<ItemId> ids;
+    for (ItemId id : campaign.RegisteredIds())
+        if (id >> 24 == p.group) ids.push_back(id);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_TRUE(campaign.LoadViolations().empty());
+
+    uint32_t points = 0, runs = 0;
+    for (size_t i = p.part; i < ids.size(); i += p.parts) {
+        const CampaignResult r = campaign.Run(ids[i]);
+        points += r.faultPoints;
+        runs += r.runs;
+        std::string kinds;
+        for (const auto& [kind, n] : r.pointsPerKind) kinds += " " + kind + "=" + std::to_string(n);
+        std::printf("item %08X: %u fault points%s\n", r.id, r.faultPoints, kinds.c_str());
+        for (size_t v = 0; v < r.violations.size() && v < 8; ++v) ADD_FAILURE() << r.violations[v];
+        if (r.violations.size() > 8) ADD_FAILURE() << (r.violations.size() - 8) << " more violations of this item";
+    }
+    std::printf("group %02X part %u: %u fault points, %u runs (seed %08X, position cap %u)\n", p.group, p.part, points,
+                runs, kSeed, kPositionCap);
+    for (const auto& [field, e] : campaign.Extremes())
+        if (e.values != 0)
+            std::printf("  %s: received %lld..%lld, advertised %lld..%lld\n", field.c_str(),
+                        static_cast<long long>(e.seenMin), static_cast<long long>(e.seenMax),
+                        static_cast<long long>(e.allowedMin), static_cast<long long>(e.allowedMax));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, FaultCampaignTest,
+                         ::testing::Values(GroupPart{0x00, 0, 1}, GroupPart{0x03, 0, 3}, GroupPart{0x03, 1, 3},
+                                           GroupPart{0x03, 2, 3}, GroupPart{0x04, 0, 2}, GroupPart{0x04, 1, 2},
+                                           GroupPart{0x06, 0, 1}, GroupPart{0x09, 0, 1}, GroupPart{0x0B, 0, 2},
+                                           GroupPart{0x0B, 1, 2}, GroupPart{0x0E, 0, 1}, GroupPart{0x10, 0, 1},
+                                           GroupPart{0x11, 0, 1}, GroupPart{0x13, 0, 1}),
+                         Name);
+
+}  // namespace
+}  // namespace test_support

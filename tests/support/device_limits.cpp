@@ -1,0 +1,109 @@
+#include "tests/support/device_limits.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace test_support {
+namespace {
+
+int64_t SignExtend24(uint32_t v) {
+    const int64_t low = v & 0xFFFFFF;
+    return (low & 0x800000) ? low - 0x1000000 : low;
+}
+
+// The advertised values of an item in the row's scale, before conversion: [first, last].
+bool AdvertisedRange(const ItemDescriptor& d, Scale scale, int64_t& first, int64_t& last) {
+    if (scale == Scale::Index) {
+        if (d.count <= 0) return false;
+        first = 0;
+        last = d.count - 1;
+        return true;
+    }
+    if (d.count > 0 && d.step != 0) {
+        first = SignExtend24(d.minimum);
+        last = first + int64_t{d.step} * (d.count - 1);
+        return true;
+    }
+    if (d.lowerLimit != 0 || d.upperLimit != 0) {
+        first = d.lowerLimit;
+        last = d.upperLimit;
+        return true;
+    }
+    return false;
+}
+
+bool Matches(const DeviceField& f, const SimReceivedRecord& r) {
+    switch (f.sink) {
+    case Sink::SmbusByte:
+    case Sink::SmbusWord:
+        return r.kind == SIM_RECEIVED_SMBUS && (r.flags & SIM_RECEIVED_READ) == 0 && r.outcome == SIM_SMBUS_ACKNOWLEDGED &&
+               ((r.flags & SIM_RECEIVED_WORD) != 0) == (f.sink == Sink::SmbusWord) && r.device == f.device &&
+               r.reg == f.reg;
+    case Sink::Msr: return r.kind == SIM_RECEIVED_MSR_WRITE && r.device == f.device;
+    case Sink::Mailbox:
+        return r.kind == SIM_RECEIVED_MAILBOX && r.device == f.device && (f.reg == 0xFF || (r.reg & 0xFF) == f.reg);
+    }
+    return false;
+}
+
+int64_t FieldValue(const DeviceField& f, uint64_t value) {
+    const uint64_t mask = f.width >= 64 ? ~0ull : (1ull << f.width) - 1;
+    const uint64_t raw = (value >> f.shift) & mask;
+    if (f.isSigned && f.width < 64 && (raw >> (f.width - 1)) != 0) return static_cast<int64_t>(raw) - (int64_t{1} << f.width);
+    return static_cast<int64_t>(raw);
+}
+
+bool SameField(const DeviceField& a, const DeviceField& b) {
+    return a.sink == b.sink && a.device == b.device && a.reg == b.reg && a.shift == b.shift && a.width == b.width;
+}
+
+}  // namespace
+
+DeviceLimits::DeviceLimits(const std::vector<RegisteredItem>& items) {
+    for (const LimitRow& row : LimitTable()) {
+        const RegisteredItem* item = nullptr;
+        for (const RegisteredItem& candidate : items)
+            if (candidate.descriptor.id == row.item) item = &candidate;
+        int64_t first = 0, last = 0;
+        if (item == nullptr || !AdvertisedRange(item->descriptor, row.scale, first, last)) continue;
+        if (row.convert) {
+            first = row.convert(first);
+            last = row.convert(last);
+        }
+        const int64_t low = std::min(first, last), high = std::max(first, last);
+        auto same = std::find_if(fields_.begin(), fields_.end(),
+                                 [&](const ActiveField& f) { return SameField(f.field, row.field); });
+        if (same == fields_.end()) {
+            fields_.push_back({row.field, low, high, 0, 0, 0, {row.item}});
+        } else {
+            same->allowedMin = std::min(same->allowedMin, low);
+            same->allowedMax = std::max(same->allowedMax, high);
+            same->items.push_back(row.item);
+        }
+    }
+}
+
+void DeviceLimits::Check(const SimReceivedRecord& record, std::vector<std::string>& out) {
+    for (ActiveField& f : fields_) {
+        if (!Matches(f.field, record)) continue;
+        const int64_t v = FieldValue(f.field, record.value);
+        if (f.values == 0 || v < f.seenMin) f.seenMin = v;
+        if (f.values == 0 || v > f.seenMax) f.seenMax = v;
+        ++f.values;
+        if (v >= f.allowedMin && v <= f.allowedMax) continue;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s received %lld, outside the advertised %lld..%lld (item %08X)", f.field.name,
+                      static_cast<long long>(v), static_cast<long long>(f.allowedMin),
+                      static_cast<long long>(f.allowedMax), f.items.front());
+        out.push_back(text);
+    }
+}
+
+std::vector<DeviceLimits::FieldReport> DeviceLimits::Report() const {
+    std::vector<FieldReport> report;
+    for (const ActiveField& f : fields_)
+        report.push_back({f.field.name, f.allowedMin, f.allowedMax, f.seenMin, f.seenMax, f.values});
+    return report;
+}
+
+}  // namespace test_support
