@@ -177,6 +177,25 @@ TEST_F(GlobalLock, MissingFirmwareFactsMakeAcquireFail) {
     }
 }
 
+// A FADT that ends before the FACS and PM1 words names neither, also after
+// discovery was reset on a board whose whole FADT had been copied.
+TEST_F(GlobalLock, AfterAResetAFadtTooShortForItsWordsNamesNoPortAndNoFacs) {
+    ASSERT_EQ(GetPm1EventPort(), L::kPm1aEventBlock);
+    for (const char* board : {"k900b", "k900b-no-fwtable"}) {
+        SCOPED_TRACE(board);
+        Select(board);
+        std::vector<uint8_t> fadt =
+            sim::StandardFadt(static_cast<uint32_t>(L::kFacsAddress), static_cast<uint32_t>(L::kDsdtAddress));
+        fadt.resize(36);
+        sim::PutU32(fadt, 4, 36);
+        sim::FixAcpiChecksum(fadt);
+        sim::BoardAcpiTables().PlaceTable(L::kFadtAddress, fadt);
+        EXPECT_EQ(GetPm1EventPort(), 0u);
+        EXPECT_EQ(AcquireGlobalLock(3), 0u);
+        EXPECT_EQ(SimGlobalLockWord(), 0u);
+    }
+}
+
 }  // namespace
 
 namespace {
