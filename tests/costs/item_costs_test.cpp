@@ -94,13 +94,13 @@ TEST(item_costs, WholeLoadMeetsTheSumOfTheLoadRows) {
 }
 
 // Not yet a failure while the floor tables are being written: lists what is missing.
-TEST(item_costs, RegisteredItemsWithoutFloorRows) {
+// Every registered item's get and set has a floor, and no floor names an item the board does not offer.
+TEST(item_costs, EveryRegisteredItemHasItsFloorRows) {
     test_support::PluginHost host(TUNELINK_PATH);
     ASSERT_TRUE(host.Start(item_costs::kDefaultBoard)) << host.Error();
-    const auto missing = item_costs::MissingRows(host.Items(), Floors().rows);
-    for (const item_costs::MissingRow& m : missing)
-        std::printf("no %s row: 0x%08X %s\n", item_costs::OpName(m.op), m.id, m.name.c_str());
-    std::printf("%zu of %zu registered operations have no floor row\n", missing.size(), 2 * host.Items().size());
+    for (const item_costs::MissingRow& m : item_costs::MissingRows(host.Items(), Floors().rows))
+        ADD_FAILURE() << "no " << item_costs::OpName(m.op) << " row for 0x" << std::hex << m.id << std::dec << " "
+                      << m.name;
     for (const FloorRow* row : item_costs::RowsOfUnregisteredItems(host.Items(), Floors().rows))
         ADD_FAILURE() << row->Where() << ": " << item_costs::RowIdText(*row) << " is not registered on the default board";
 }
