@@ -9,11 +9,14 @@
 namespace test_support {
 namespace {
 
-std::string PointText(ItemId id, CampaignOp op, uint32_t kind, uint64_t position) {
+const char* OpName(CampaignOp op) {
+    return op == CampaignOp::Get ? "GetItem" : op == CampaignOp::Set ? "SetItem" : "SetItem beyond the range";
+}
+
+std::string PointText(CampaignOp op, uint32_t kind, uint64_t position) {
     char text[96];
-    std::snprintf(text, sizeof text, "[%s %s at check %llu] ", op == CampaignOp::Get ? "GetItem" : "SetItem",
-                  SimFaultName(kind), static_cast<unsigned long long>(position));
-    (void)id;
+    std::snprintf(text, sizeof text, "[%s, %s at check %llu] ", OpName(op), SimFaultName(kind),
+                  static_cast<unsigned long long>(position));
     return text;
 }
 
@@ -26,10 +29,11 @@ std::vector<uint64_t> ChecksMade() {
 
 }  // namespace
 
-int32_t CampaignSetValue(const ItemDescriptor& d) {
-    if (d.count > 0) return d.count - 1;
-    if (d.upperLimit != 0) return d.upperLimit;
-    return d.defaultValue;
+int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op) {
+    const int32_t beyond = op == CampaignOp::SetBeyond ? 1 : 0;
+    if (d.count > 0) return d.count - 1 + beyond;
+    if (d.upperLimit != 0) return d.upperLimit + beyond;
+    return d.defaultValue + beyond;
 }
 
 std::vector<ItemId> FaultCampaign::RegisteredIds() {
@@ -53,7 +57,7 @@ const RegisteredItem* FaultCampaign::Fresh(ItemId id, CampaignResult& result) {
 void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
     std::memset(block_, 0, sizeof block_);
     blockSize_ = sizeof block_;
-    if (op != CampaignOp::Set) return;
+    if (op == CampaignOp::Get) return;
     const ItemStatus got = CallGet(item, 0, block_, blockSize_);
     if ((got.status & ~STATUS_DEFAULT) == STATUS_OK && got.dataSize != 0 && got.dataSize <= sizeof block_)
         blockSize_ = got.dataSize;
@@ -61,7 +65,7 @@ void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
 
 ItemStatus FaultCampaign::Call(const RegisteredItem& item, CampaignOp op) {
     if (op == CampaignOp::Get) return CallGet(item, 0, block_, blockSize_);
-    return CallSet(item, CampaignSetValue(item.descriptor), OP_STORE | OP_APPLY, block_, blockSize_);
+    return CallSet(item, CampaignSetValue(item.descriptor, op), OP_STORE | OP_APPLY, block_, blockSize_);
 }
 
 void FaultCampaign::Merge(const DeviceLimits& limits) {
@@ -79,7 +83,7 @@ void FaultCampaign::Merge(const DeviceLimits& limits) {
 CampaignResult FaultCampaign::Run(ItemId id) {
     CampaignResult result;
     result.id = id;
-    for (CampaignOp op : {CampaignOp::Get, CampaignOp::Set}) {
+    for (CampaignOp op : {CampaignOp::Get, CampaignOp::Set, CampaignOp::SetBeyond}) {
         // The clean run: the chances of a fault the operation gives, per kind.
         const RegisteredItem* item = Fresh(id, result);
         if (item == nullptr) return result;
@@ -95,8 +99,10 @@ CampaignResult FaultCampaign::Run(ItemId id) {
         invariants->BeforeCall();
         ItemStatus answer = Call(*item, op);
         const CallMade clean{item, op == CampaignOp::Get ? CallKind::Get : CallKind::Set,
-                             op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor), OP_STORE | OP_APPLY, answer};
-        for (const std::string& v : invariants->AfterCall(clean)) result.violations.push_back("[clean] " + v);
+                             op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor, op), OP_STORE | OP_APPLY,
+                             answer};
+        for (const std::string& v : invariants->AfterCall(clean))
+            result.violations.push_back("[" + std::string(OpName(op)) + ", no fault] " + v);
         Merge(invariants->Limits());
         const std::vector<uint64_t> after = ChecksMade();
 
@@ -106,7 +112,7 @@ CampaignResult FaultCampaign::Run(ItemId id) {
             const uint64_t tried = positionCap_ != 0 && chances > positionCap_ ? positionCap_ : chances;
             for (uint64_t i = 0; i < tried; ++i) {
                 const uint64_t position = tried == chances ? i : i * chances / tried;
-                const std::string where = PointText(id, op, kind, position);
+                const std::string where = PointText(op, kind, position);
                 item = Fresh(id, result);
                 if (item == nullptr) return result;
                 invariants = std::make_unique<BoardInvariants>(host_.Items());

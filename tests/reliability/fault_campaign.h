@@ -14,7 +14,8 @@
 
 namespace test_support {
 
-enum class CampaignOp { Get, Set };
+// GetItem; SetItem with the last valid value; SetItem one past the advertised range.
+enum class CampaignOp { Get, Set, SetBeyond };
 
 struct CampaignResult {
     ItemId id = 0;
@@ -64,7 +65,7 @@ private:
 };
 
 // The value a SetItem of the campaign passes: the descriptor's last index, else its upper limit,
-// else its default.
-int32_t CampaignSetValue(const ItemDescriptor& d);
+// else its default; and one past the range, for SetBeyond.
+int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op);
 
 }  // namespace test_support
