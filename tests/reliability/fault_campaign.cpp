@@ -20,6 +20,20 @@ std::string PointText(CampaignOp op, uint32_t kind, uint64_t position) {
     return text;
 }
 
+// Items whose SetItem takes a list of sub-settings: the last index of the offset and the target.
+struct SettingList {
+    ItemId item;
+    uint32_t offsetLast, targetLast;
+};
+constexpr SettingList kSettingLists[] = {
+    {0x030D0012, 1998, 1670}, {0x030D0022, 999, 900}, {0x030D0026, 1998, 1670}, {0x030D0028, 1998, 1670}};
+
+// Ratio items whose values are staged per core group and committed through their select item.
+struct RatioSelect {
+    ItemId ratio, select;
+};
+constexpr RatioSelect kRatioSelects[] = {{0x03060013, 0x030600F0}, {0x03060015, 0x030600F5}};
+
 // Chances of a fault each kind got so far.
 std::vector<uint64_t> ChecksMade() {
     std::vector<uint64_t> checks(SimFaultKindCount());
@@ -58,6 +72,26 @@ void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
     std::memset(block_, 0, sizeof block_);
     blockSize_ = sizeof block_;
     if (op == CampaignOp::Get) return;
+    const ItemId id = item.descriptor.id;
+    for (const SettingList& list : kSettingLists) {
+        if (list.item != id) continue;
+        // key, value pairs ended by the key 0xFFFFFFFF
+        const uint32_t beyond = op == CampaignOp::SetBeyond ? 1 : 0;
+        const uint32_t words[] = {0, list.offsetLast + beyond, 1, list.targetLast + beyond, 2, 1 + beyond, 0xFFFFFFFF, 0};
+        std::memcpy(block_, words, sizeof words);
+        blockSize_ = sizeof words;
+        return;
+    }
+    for (const RatioSelect& r : kRatioSelects) {
+        if (r.ratio != id) continue;
+        // Stage the last value for group 0, then select the commit: the operation then commits.
+        const RegisteredItem* select = host_.Find(r.select);
+        if (select == nullptr) break;
+        CallSet(*select, 0, 0);
+        CallSet(item, CampaignSetValue(item.descriptor, op), OP_APPLY);
+        CallSet(*select, 0xFF, 0);
+        return;
+    }
     const ItemStatus got = CallGet(item, 0, block_, blockSize_);
     if ((got.status & ~STATUS_DEFAULT) == STATUS_OK && got.dataSize != 0 && got.dataSize <= sizeof block_)
         blockSize_ = got.dataSize;
