@@ -28,10 +28,13 @@ demo: build-linux-i686
 
 test: $(TESTS)
 
-# Google Benchmark programs (built by the linux-x86_64 preset, run only here), then the tools'
-# CPU time and peak memory beside openssl (tunectl from the linux-i686 preset).
+# Google Benchmark programs (the update module's in linux-x86_64, the plug-in's load and item
+# operations against their floors in linux-i686; run only here), then the tools' CPU time and peak
+# memory beside openssl (tunectl from the linux-i686 preset).
 bench: build-linux-x86_64 build-linux-i686
 	build/linux-x86_64/bin/update_module_bench
+	build/linux-i686/bin/item_ops_bench
+	build/linux-i686/bin/item_chain_costs
 	bench/tools_bench.py --romflash-build build/linux-x86_64 --tunectl-build build/linux-i686
 
 # libFuzzer targets of the parsers of outside bytes (clang with its runtime), a bounded run each.

@@ -102,6 +102,7 @@ void ReleaseGlobalLock() {
 void ForgetGlobalLockTables() {
     g_pm1EventPort = 0;
     g_facsAddress = 0;
+    std::memset(g_fadtCopy, 0, sizeof g_fadtCopy);  // a shorter FADT must not show the words of the one before
 }
 
 }  // namespace firmware

@@ -19,9 +19,6 @@ void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]);
 
 // Locked compare-exchange on a 32-bit word shared with the firmware;
 // returns the value the word held before.
-inline uint32_t InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange,
-                                           uint32_t comparand) {
-    return __sync_val_compare_and_swap(target, comparand, exchange);
-}
+uint32_t InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand);
 
 }  // namespace os

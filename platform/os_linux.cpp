@@ -11,6 +11,7 @@ void KSTDCALL OutputDebugStringA(const char* text);
 void* KSTDCALL LoadLibraryA(const char* name);
 void* KSTDCALL GetProcAddress(void* module, const char* name);
 void SimCpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]);
+uint32_t KSTDCALL InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand);
 }
 
 namespace os {
@@ -21,5 +22,9 @@ void OutputDebugString(const char* text) { ::OutputDebugStringA(text); }
 void* LoadLibrary(const char* name) { return ::LoadLibraryA(name); }
 void* GetProcAddress(void* module, const char* name) { return ::GetProcAddress(module, name); }
 void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) { SimCpuid(leaf, subleaf, out); }
+// The board sees the exchanges on its lock word, as the firmware shares that word.
+uint32_t InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand) {
+    return ::InterlockedCompareExchange(target, exchange, comparand);
+}
 
 }  // namespace os

@@ -7,6 +7,7 @@
 // windows.h maps these names to their A/W forms; ours are plain functions.
 #undef OutputDebugString
 #undef LoadLibrary
+#undef InterlockedCompareExchange
 
 namespace os {
 
@@ -19,6 +20,11 @@ void* GetProcAddress(void* module, const char* name) {
 }
 void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {
     __cpuid_count(leaf, subleaf, out[0], out[1], out[2], out[3]);
+}
+// windows.h makes InterlockedCompareExchange a macro over the compiler's intrinsic; the builtin is
+// the same locked cmpxchg and keeps kernel32 out of the imports.
+uint32_t InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand) {
+    return __sync_val_compare_and_swap(target, comparand, exchange);
 }
 
 }  // namespace os

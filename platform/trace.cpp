@@ -8,6 +8,10 @@ namespace {
 
 char g_traceBuffer[kTraceBufferSize];
 
+// A field this wide fills the whole buffer before its first digit (a number
+// has at most 32 digits), so every wider field writes the same text.
+constexpr unsigned kWidestField = kTraceBufferSize + 32;
+
 // Writes into the buffer, keeping the last byte for the NUL.
 class TraceWriter {
 public:
@@ -67,7 +71,7 @@ const char* FormatTraceV(const char* format, va_list args) {
         bool widthGiven = false;
         while (*p >= '0' && *p <= '9') {
             width = width * 10 + static_cast<unsigned>(*p - '0');
-            if (width > kTraceBufferSize) width = kTraceBufferSize;  // no field can outgrow the buffer
+            if (width > kWidestField) width = kWidestField;  // the count cannot overflow
             widthGiven = true;
             ++p;
         }

@@ -214,6 +214,22 @@ public:
         osTables_.erase(word);
     }
 
+    void Clear() override {
+        const std::vector<uint8_t> window(kLegacyBiosSize, 0), tables(layout::kAcpiTablesSize, 0);
+        board_->Memory().Write(kLegacyBiosBase, window.data(), window.size());
+        board_->Memory().Write(layout::kAcpiTablesBase, tables.data(), tables.size());
+        osTables_.clear();
+        entries_.clear();
+        rsdpOffset_.reset();
+    }
+
+    bool PlaceBytes(uint64_t address, std::span<const uint8_t> bytes, bool offerToOs) override {
+        if (bytes.empty()) return true;
+        if (!board_->Memory().Write(address, bytes.data(), bytes.size())) return false;
+        if (offerToOs && bytes.size() >= 8) osTables_[GetU32(bytes, 0)] = address;
+        return true;
+    }
+
     uint32_t GlobalLockWord() const override {
         uint32_t word = 0;
         board_->Memory().Read(acpi_layout::kFacsAddress + acpi_layout::kFacsGlobalLockOffset, &word, 4);

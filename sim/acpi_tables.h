@@ -69,6 +69,14 @@ public:
     // The OS service forgets a signature (as if the OS had not kept that table).
     virtual void HideFromOs(const char* signature) = 0;
 
+    // A firmware without tables: the root pointer's window and the tables'
+    // area wiped, nothing left for the OS service to offer.
+    virtual void Clear() = 0;
+    // Writes bytes as they are (a damaged table, a root pointer) at a physical
+    // address; false when they do not fit in memory there. With `offerToOs`,
+    // the OS service offers them under their first four bytes (8 bytes at least).
+    virtual bool PlaceBytes(uint64_t address, std::span<const uint8_t> bytes, bool offerToOs) = 0;
+
     // The global lock word of the FACS, as the firmware sees it.
     virtual uint32_t GlobalLockWord() const = 0;
     virtual void SetGlobalLockWord(uint32_t word) = 0;

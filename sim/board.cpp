@@ -80,6 +80,7 @@ void Board::Build() {
 
 void Board::Sleep(uint32_t milliseconds) {
     counters_.Add(Counter::Sleep);
+    counters_.Add(Counter::SleepMs, milliseconds);
     nowUs_ += uint64_t{milliseconds} * 1000;
     for (auto& l : sleepListeners_) l(milliseconds);
 }

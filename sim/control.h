@@ -4,10 +4,12 @@
 #pragma once
 #include "sim/control/api.h"
 
+#include "sim/control/acpi_override.h"
 #include "sim/control/board.h"
 #include "sim/control/cmos_ports.h"
 #include "sim/control/counters.h"
 #include "sim/control/cpu.h"
+#include "sim/control/exact_mappings.h"
 #include "sim/control/fans.h"
 #include "sim/control/faults.h"
 #include "sim/control/fault_checks.h"

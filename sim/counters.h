@@ -22,6 +22,7 @@ enum class Counter : uint32_t {
     MailboxCommand,
     SmbusTransaction,
     Sleep,
+    SleepMs,  // milliseconds slept, all sleeps together
     TickQuery,
     TraceLine,
     SegmentCallback,
@@ -29,6 +30,7 @@ enum class Counter : uint32_t {
     FlashErase,
     FlashProgram,
     FaultInjected,
+    Lock,  // acquire attempts on the global lock word in the FACS (each locked compare-exchange)
     Count_
 };
 
@@ -37,8 +39,8 @@ inline constexpr uint32_t kCounterCount = static_cast<uint32_t>(Counter::Count_)
 inline constexpr std::array<const char*, kCounterCount> kCounterNames = {
     "port_read", "port_write", "msr_read", "msr_write", "map", "unmap", "map_failure", "unmap_unknown",
     "allocate", "allocate_failure", "free", "free_unknown", "smi", "mailbox_command", "smbus_transaction",
-    "sleep", "tick_query", "trace_line", "segment_callback", "cpuid", "flash_erase", "flash_program",
-    "fault_injected",
+    "sleep", "sleep_ms", "tick_query", "trace_line", "segment_callback", "cpuid", "flash_erase", "flash_program",
+    "fault_injected", "lock",
 };
 
 class Counters {

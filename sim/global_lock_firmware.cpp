@@ -42,6 +42,10 @@ public:
     bool Owns() const override { return owns_; }
     uint32_t PendingReleases() const override { return pendingReleases_; }
 
+    void NoteOsExchange(const volatile uint32_t* target, uint32_t exchange) {
+        if (target == Word() && (exchange & kOwned) != 0) board_->Count().Add(Counter::Lock);
+    }
+
 private:
     volatile uint32_t* Word() {
         uint8_t* p = board_->Memory().Resolve(acpi_layout::kFacsAddress + acpi_layout::kFacsGlobalLockOffset, 4);
@@ -93,6 +97,12 @@ private:
 };
 
 }  // namespace
+
+uint32_t OsLockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand) {
+    const uint32_t found = __sync_val_compare_and_swap(target, comparand, exchange);
+    if (auto* device = Board::Instance().Find<GlobalLockFirmwareDevice>()) device->NoteOsExchange(target, exchange);
+    return found;
+}
 
 GlobalLockFirmware& BoardGlobalLockFirmware() {
     auto* device = Board::Instance().Find<GlobalLockFirmwareDevice>();

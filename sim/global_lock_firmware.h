@@ -27,4 +27,9 @@ public:
 
 GlobalLockFirmware& BoardGlobalLockFirmware();
 
+// The operating system's locked compare-exchange (the libraries' only one).
+// One that sets the owned bit of the FACS lock word is an acquire attempt
+// and counted as such; releases and other words are not counted.
+uint32_t OsLockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand);
+
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "platform/callconv.h"
 #include "sim/board.h"
 #include "sim/firmware_table_service.h"
+#include "sim/global_lock_firmware.h"
 
 using sim::Board;
 
@@ -32,6 +33,11 @@ KEXPORT void* KSTDCALL GetProcAddress(void* module, const char* name) {
     if (std::strcmp(name, "GetSystemFirmwareTable") == 0 && Board::Instance().Profile().firmwareTableService)
         return reinterpret_cast<void*>(sim::FirmwareTableServiceEntry());
     return nullptr;
+}
+
+KEXPORT uint32_t KSTDCALL InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange,
+                                                     uint32_t comparand) {
+    return sim::OsLockedCompareExchange(target, exchange, comparand);
 }
 
 KEXPORT void SimCpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {

@@ -14,6 +14,8 @@ void PhysMemory::Clear() {
     failures_.clear();
     mapFault_ = nullptr;
     open_.clear();
+    exact_ = false;
+    exactCopies_.clear();
     allocations_.clear();
     poolBase_ = poolSize_ = 0;
     lowPoolBase_ = lowPoolSize_ = 0;
@@ -83,9 +85,16 @@ uint8_t* PhysMemory::Map(uint64_t phys, uint32_t length, uintptr_t* handle) {
         return nullptr;
     }
     const uintptr_t h = nextHandle_++;
+    RefreshWindows(phys, length);
+    if (exact_) {
+        ExactCopy& copy = exactCopies_[h];
+        copy.region = linear;
+        copy.original.assign(linear, linear + length);
+        copy.bytes = copy.original;
+        linear = copy.bytes.data();
+    }
     open_[h] = OpenMapping{phys, length, linear};
     if (handle) *handle = h;
-    RefreshWindows(phys, length);
     return linear;
 }
 
@@ -98,6 +107,13 @@ void PhysMemory::Unmap(uintptr_t handle, const uint8_t* linear) {
     }
     const OpenMapping closed = it->second;
     open_.erase(it);
+    if (auto copy = exactCopies_.find(handle); copy != exactCopies_.end()) {
+        const ExactCopy& c = copy->second;
+        if (c.bytes != c.original)
+            for (size_t i = 0; i < c.bytes.size(); ++i)
+                if (c.bytes[i] != c.original[i]) c.region[i] = c.bytes[i];
+        exactCopies_.erase(copy);
+    }
     RefreshWindows(closed.phys, closed.length);
 }
 

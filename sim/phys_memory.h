@@ -68,6 +68,14 @@ public:
     void SetMapFaultSource(std::function<bool()> source) { mapFault_ = std::move(source); }
     void ClearMapFailures() { failures_.clear(); }
 
+    // Exact mappings: each mapping gets storage of its own, exactly as long as
+    // the mapping, filled from the region when it opens and written back (the
+    // bytes that changed) when it closes, so that the address sanitizer sees
+    // any access outside it. Open mappings then no longer share their bytes
+    // with each other or with the devices; for fuzzing the readers of
+    // firmware tables. A fresh board maps the usual way.
+    void SetExactMappings(bool on) { exact_ = on; }
+
     size_t OpenMappingCount() const { return open_.size(); }
     const std::map<uintptr_t, OpenMapping>& OpenMappings() const { return open_; }
 
@@ -96,6 +104,13 @@ private:
     std::vector<Range> failures_;
     std::function<bool()> mapFault_;
     std::map<uintptr_t, OpenMapping> open_;
+    struct ExactCopy {
+        uint8_t* region;                // where the mapped bytes live
+        std::vector<uint8_t> bytes;     // what the mapping hands out
+        std::vector<uint8_t> original;  // as they were when it opened
+    };
+    bool exact_ = false;
+    std::map<uintptr_t, ExactCopy> exactCopies_;
     uintptr_t nextHandle_ = 0x1000;
     uint64_t poolBase_ = 0, poolSize_ = 0;
     uint64_t lowPoolBase_ = 0, lowPoolSize_ = 0;

@@ -7,6 +7,7 @@
 
 #include "CLI/CLI.hpp"
 #include "host/common/board_state.h"
+#include "host/common/command_stats.h"
 #include "host/common/fault_plan.h"
 #include "host/common/numbers.h"
 #include "host/common/plugin_loader.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     host::AddCommonOptions(app, common);
     bool trace = false;
     app.add_flag("--trace", trace, "print the plug-in's debug trace on stderr");
+    bool stats = false;
+    app.add_flag("--stats", stats,
+                 "after the command, print what loading the plug-in and the command cost: the board's counters "
+                 "and time, and the host's CPU time");
 
     auto* list = app.add_subcommand("list", "every registered item in registration order");
     auto* boards = app.add_subcommand("boards", "the simulated board profiles");
@@ -128,24 +133,45 @@ int main(int argc, char** argv) {
     host::ArmFaults(common.faults);
     const bool json = common.json;
 
+    // With --stats, the command's JSON document gets a "stats" key as it is printed.
+    host::CommandStats cost;
+    bool statsPrinted = false;
+    JsonFinish finish;
+    if (stats && json)
+        finish = [&](nlohmann::ordered_json& doc) {
+            cost.MarkDone();
+            doc["stats"] = cost.Json();
+            statsPrinted = true;
+        };
+
     NemloClear();
+    cost.MarkStart();
     LoadedLibrary plugin;
     if (!plugin.Load("tunelink32")) return Usage(plugin.Error());
+    cost.MarkLoaded();
 
     int exitCode = kExitOk;
     if (sensors->parsed()) {
-        exitCode = WatchSensors(watch, json) ? kExitOk : kExitItemFailed;
+        exitCode = WatchSensors(watch, json, finish) ? kExitOk : kExitItemFailed;
     } else if (save->parsed()) {
-        exitCode = SaveProfile(profileFile, json);
+        exitCode = SaveProfile(profileFile, json, finish);
     } else if (applyProfile->parsed()) {
         const uint32_t operation = (store || apply) ? ((store ? OP_STORE : 0) | (apply ? OP_APPLY : 0)) : (OP_STORE | OP_APPLY);
-        exitCode = ApplyProfile(profileFile, {operation, dryRun, json});
+        exitCode = ApplyProfile(profileFile, {operation, dryRun, json, finish});
     } else if (list->parsed()) {
         const auto items = ReadAllItems();
         if (json) {
             nlohmann::ordered_json all = nlohmann::ordered_json::array();
             for (const auto& item : items) all.push_back(ItemJson(item));
-            std::cout << all.dump(2) << "\n";
+            if (finish) {
+                // The array alone stays the output without --stats, for the callers that read it.
+                nlohmann::ordered_json doc;
+                doc["items"] = std::move(all);
+                finish(doc);
+                std::cout << doc.dump(2) << "\n";
+            } else {
+                std::cout << all.dump(2) << "\n";
+            }
         } else {
             std::cout << ItemTable(items);
         }
@@ -159,6 +185,7 @@ int main(int argc, char** argv) {
             if (json) {
                 nlohmann::ordered_json j = ItemJson(item);
                 if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
+                if (finish) finish(j);
                 std::cout << j.dump(2) << "\n";
             } else {
                 std::cout << ItemTable({item});
@@ -177,6 +204,7 @@ int main(int argc, char** argv) {
                 j["status"] = status.status;
                 j["item"] = ItemJson(after);
                 if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
+                if (finish) finish(j);
                 std::cout << j.dump(2) << "\n";
             } else {
                 std::cout << "set " << IdText(id) << " = " << static_cast<int32_t>(value) << ": "
@@ -190,6 +218,16 @@ int main(int argc, char** argv) {
     // The JSON of list and sensors is an array: the faults are told beside it, on stderr.
     if (!common.faults.empty() && (!json || list->parsed() || sensors->parsed()))
         (json ? std::cerr : std::cout) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
+    // What the command cost, also when it failed once the plug-in was loaded: after the text
+    // output, or as a document of its own where the command printed none (an unknown item).
+    if (stats && !json) {
+        cost.MarkDone();
+        std::cout << "\n" << cost.Text();
+    } else if (stats && !statsPrinted) {
+        nlohmann::ordered_json doc;
+        finish(doc);
+        std::cout << doc.dump(2) << "\n";
+    }
     std::cout.flush();
     if (trace) PrintTrace();
     plugin.Unload();

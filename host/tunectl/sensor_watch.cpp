@@ -83,10 +83,17 @@ bool ParseWatchPlan(const std::string& watchText, const std::string& samplesText
     return true;
 }
 
-bool WatchSensors(const WatchPlan& plan, bool json) {
+bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish) {
     if (!plan.watch) {
         const auto readings = SampleSensors();
-        std::cout << (json ? SensorJson(readings).dump(2) + "\n" : SensorTable(readings));
+        if (json && finish) {
+            nlohmann::ordered_json doc;
+            doc["sensors"] = SensorJson(readings);
+            finish(doc);
+            std::cout << doc.dump(2) << "\n";
+        } else {
+            std::cout << (json ? SensorJson(readings).dump(2) + "\n" : SensorTable(readings));
+        }
         return AllAnswered(readings);
     }
     interrupted = 0;
@@ -115,5 +122,10 @@ bool WatchSensors(const WatchPlan& plan, bool json) {
         if (!WaitPeriod(plan.periodSeconds)) break;
     }
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    if (json && finish) {
+        nlohmann::ordered_json last = nlohmann::ordered_json::object();
+        finish(last);
+        std::cout << last.dump() << "\n";
+    }
     return answered;
 }

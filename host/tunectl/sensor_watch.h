@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/tunectl/json_finish.h"
+
 struct WatchPlan {
     bool watch = false;
     uint32_t periodSeconds = 0;
@@ -14,5 +16,6 @@ struct WatchPlan {
 bool ParseWatchPlan(const std::string& watchText, const std::string& samplesText, WatchPlan& plan, std::string& error);
 // Takes the samples and prints them on stdout: redrawn in place on a terminal, a line a sample
 // otherwise, a JSON array a line with `json`. False when the last sample had an item that
-// failed to answer.
-bool WatchSensors(const WatchPlan& plan, bool json);
+// failed to answer. With a `finish`, the JSON of one sample is the object {"sensors": [...]} handed
+// to it, and a watch's JSON lines end with one more: the object {} handed to it.
+bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish = {});

@@ -110,7 +110,7 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
 
 }  // namespace
 
-int SaveProfile(const std::string& path, bool json) {
+int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     nlohmann::ordered_json doc;
     doc["items"] = nlohmann::ordered_json::array();
     for (const auto& r : RegisteredItems()) {
@@ -133,6 +133,7 @@ int SaveProfile(const std::string& path, bool json) {
         nlohmann::ordered_json j;
         j["file"] = path;
         j["items"] = doc["items"].size();
+        if (finish) finish(j);
         std::cout << j.dump(2) << "\n";
     } else {
         std::cout << "saved " << doc["items"].size() << " items to " << path << "\n";
@@ -157,6 +158,7 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
             nlohmann::ordered_json j;
             j["file"] = path;
             j["errors"] = errors;
+            if (options.finish) options.finish(j);
             std::cout << j.dump(2) << "\n";
         }
         std::cerr << "tunectl: " << path << " is refused whole; nothing was set:\n";
@@ -199,6 +201,7 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         j["operation"] = options.operation;
         j["changes"] = changes;
         j["failed"] = failures;
+        if (options.finish) options.finish(j);
         std::cout << j.dump(2) << "\n";
     } else {
         if (changes.empty()) std::cout << "nothing to change: every item already holds the profile's value\n";

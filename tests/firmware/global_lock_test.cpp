@@ -29,9 +29,11 @@ TEST_F(GlobalLock, AFreeLockIsTakenAtOnceAndReleasedQuietly) {
     EXPECT_EQ(SimGlobalLockWord(), kGlobalLockOwned);
     EXPECT_EQ(SimCounter("sleep"), 0u);
     EXPECT_EQ(SimCounter("map"), 1u);
+    EXPECT_EQ(SimCounter("lock"), 1u) << "one compare-exchange";
     EXPECT_LT(SimVirtualTimeUs() - start, 1000u);
     SimClearPortLog();
     ReleaseGlobalLock();
+    EXPECT_EQ(SimCounter("lock"), 1u) << "a release is no acquire attempt";
     EXPECT_EQ(SimGlobalLockWord(), 0u);
     EXPECT_EQ(SimPortLogCount(), 0u);  // nobody was waiting
 }
@@ -43,6 +45,8 @@ TEST_F(GlobalLock, AHeldLockIsTriedOnceAMillisecondAndLeftPending) {
     const uint64_t start = SimVirtualTimeUs();
     EXPECT_EQ(AcquireGlobalLock(3), 0u);
     EXPECT_EQ(SimCounter("sleep"), 3u);
+    EXPECT_EQ(SimCounter("sleep_ms"), 3u);
+    EXPECT_EQ(SimCounter("lock"), 3u);
     EXPECT_GE(SimVirtualTimeUs() - start, 3000u);
     EXPECT_LT(SimVirtualTimeUs() - start, 4000u);
     EXPECT_EQ(SimGlobalLockWord(), kGlobalLockOwned | kGlobalLockPending);
@@ -66,6 +70,7 @@ TEST_F(GlobalLock, TheFirmwaresReleaseLetsALaterAttemptSucceed) {
         SimResetCounters();
         EXPECT_EQ(AcquireGlobalLock(c.attempts), c.taken);
         EXPECT_EQ(SimCounter("sleep"), c.sleeps);
+        EXPECT_EQ(SimCounter("lock"), c.sleeps + c.taken) << "a sleep after each failed attempt";
         EXPECT_EQ(SimGlobalLockWord(), c.taken ? kGlobalLockOwned : 0u);
         // The firmware saw the pending bit when it gave the lock back and said so.
         EXPECT_EQ(sim::BoardGlobalLockFirmware().PendingReleases(), 1u);
@@ -141,6 +146,7 @@ TEST_F(GlobalLock, WithoutTheEnableBitTheLockIsNotTried) {
     EXPECT_EQ(AcquireGlobalLock(3000), 0u);
     EXPECT_EQ(SimCounter("sleep"), kGlobalLockEnableWaits);
     EXPECT_EQ(SimCounter("map"), 0u);
+    EXPECT_EQ(SimCounter("lock"), 0u);
     EXPECT_EQ(SimGlobalLockWord(), 0u);
 }
 
@@ -167,6 +173,25 @@ TEST_F(GlobalLock, MissingFirmwareFactsMakeAcquireFail) {
         EXPECT_EQ(AcquireGlobalLock(3), 0u);
         ReleaseGlobalLock();
         EXPECT_EQ(SimCounter("port_write"), 0u);
+        EXPECT_EQ(SimGlobalLockWord(), 0u);
+    }
+}
+
+// A FADT that ends before the FACS and PM1 words names neither, also after
+// discovery was reset on a board whose whole FADT had been copied.
+TEST_F(GlobalLock, AfterAResetAFadtTooShortForItsWordsNamesNoPortAndNoFacs) {
+    ASSERT_EQ(GetPm1EventPort(), L::kPm1aEventBlock);
+    for (const char* board : {"k900b", "k900b-no-fwtable"}) {
+        SCOPED_TRACE(board);
+        Select(board);
+        std::vector<uint8_t> fadt =
+            sim::StandardFadt(static_cast<uint32_t>(L::kFacsAddress), static_cast<uint32_t>(L::kDsdtAddress));
+        fadt.resize(36);
+        sim::PutU32(fadt, 4, 36);
+        sim::FixAcpiChecksum(fadt);
+        sim::BoardAcpiTables().PlaceTable(L::kFadtAddress, fadt);
+        EXPECT_EQ(GetPm1EventPort(), 0u);
+        EXPECT_EQ(AcquireGlobalLock(3), 0u);
         EXPECT_EQ(SimGlobalLockWord(), 0u);
     }
 }

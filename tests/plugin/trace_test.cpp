@@ -50,6 +50,22 @@ TEST(FormatTrace, OutputStopsAt127Characters) {
     EXPECT_EQ(std::string(FormatTrace(std::string(200, '\n').c_str())).size(), 127u);
 }
 
+TEST(FormatTrace, AFieldWiderThanTheBufferIsFilledBeforeItsDigits) {
+    struct Case {
+        const char* format;
+        uint32_t value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"%127u", 12345, std::string(122, ' ') + "12345"},  // fits exactly
+        {"%128u", 12345, std::string(123, ' ') + "1234"},
+        {"%200u", 12345, std::string(127, ' ')},
+        {"%0150X", 0xABCDEF, std::string(127, '0')},
+        {"%4294967296d", static_cast<uint32_t>(-5), "-" + std::string(126, ' ')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(FormatTrace(c.format, c.value)), c.expected) << c.format;
+}
+
 TEST(FormatTrace, EveryCallOverwritesTheOneStaticBuffer) {
     const char* first = FormatTrace("one");
     const char* second = FormatTrace("two");

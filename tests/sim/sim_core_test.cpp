@@ -132,7 +132,9 @@ TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
     const uint64_t before = SimVirtualTimeUs();
     os::Sleep(1000);
     EXPECT_EQ(SimVirtualTimeUs() - before, 1000000u);
-    EXPECT_EQ(Counter("sleep"), 1u);
+    os::Sleep(3);
+    EXPECT_EQ(Counter("sleep"), 2u);
+    EXPECT_EQ(Counter("sleep_ms"), 1003u);
 }
 
 TEST_F(SimCore, AllocationsAreContiguousZeroedAndAccounted) {

@@ -1,7 +1,9 @@
 # cmake -DLINUX_TUNECTL=... -DWINE=wine -DWINDOWS_TUNECTL=.../tunectl.exe -P compare_tunectl.cmake
 # `tunectl --json list` on the default board: the Windows build under Wine
 # must show the same items, in the same registration order, with the same
-# descriptors and answers as the Linux build.
+# descriptors and answers as the Linux build. Then `tunectl --json --stats get`
+# of the base clock: loading the plug-in and the mailbox read must cost the
+# board the same device accesses.
 #
 # What Wine answers differently from our Linux layer, and so is compared only
 # where it cannot show: under Wine the OS services are Wine's own. Its Sleep
@@ -35,6 +37,14 @@ set(os_dependent_ids
   0x0E080020 0x0E080021 0x0E070022 0x0E010025 0x0E080024 0x0E080026
   0x0E08002A 0x0E08002B 0x0E070072 0x0E010075 0x0E08002C)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
+#
+# Counters of the OS services the simulated board serves on Linux only, left
+# out of the --stats comparison: under Wine Sleep, GetTickCount, CPUID,
+# OutputDebugStringA and the locked exchange on the global lock's word are
+# Wine's or the processor's, the board never sees them. For the same
+# reason the board time is not compared (on Linux it holds every Sleep and
+# tick query), nor the host CPU time (another process, another clock).
+set(os_service_counters sleep sleep_ms lock tick_query trace_line cpuid)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
   message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
@@ -95,4 +105,56 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "tunectl --json list differs:\n${failures}")
 endif()
-message(STATUS "${n_linux} items alike on Linux and under Wine")
+
+# What loading and one mailbox read cost: the same device accesses.
+set(stats_args --json --stats get 0x03010011)
+execute_process(COMMAND ${LINUX_TUNECTL} ${stats_args} OUTPUT_VARIABLE linux RESULT_VARIABLE linux_rc)
+execute_process(COMMAND ${WINE} tunectl.exe ${stats_args} WORKING_DIRECTORY ${bin}
+                OUTPUT_VARIABLE windows RESULT_VARIABLE windows_rc ERROR_VARIABLE windows_err)
+if(NOT linux_rc EQUAL 0 OR NOT windows_rc EQUAL 0)
+  message(FATAL_ERROR "tunectl ${stats_args} failed: Linux exit ${linux_rc}, Wine exit ${windows_rc} ${windows_err}")
+endif()
+string(REPLACE "\r\n" "\n" windows "${windows}")
+# The names of the counters that moved in one part, on either side, but the OS services'.
+function(moved_counters out part)
+  set(names "")
+  foreach(doc linux windows)
+    string(JSON n LENGTH "${${doc}}" stats ${part} counters)
+    if(n EQUAL 0)
+      continue()
+    endif()
+    math(EXPR last "${n} - 1")
+    foreach(k RANGE ${last})
+      string(JSON name MEMBER "${${doc}}" stats ${part} counters ${k})
+      if(NOT name IN_LIST os_service_counters AND NOT name IN_LIST names)
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+foreach(part load command)
+  moved_counters(names ${part})
+  if(NOT names)
+    string(APPEND failures "  --stats ${part}: no device access counted\n")
+  endif()
+  foreach(name ${names})
+    string(JSON value_l ERROR_VARIABLE missing GET "${linux}" stats ${part} counters ${name})
+    if(missing)
+      set(value_l 0)
+    endif()
+    string(JSON value_w ERROR_VARIABLE missing GET "${windows}" stats ${part} counters ${name})
+    if(missing)
+      set(value_w 0)
+    endif()
+    if(NOT value_l EQUAL value_w)
+      string(APPEND failures "  --stats ${part} ${name}: ${value_l} on Linux, ${value_w} under Wine\n")
+    endif()
+  endforeach()
+  list(LENGTH names n_counters)
+  list(APPEND compared "${part} ${n_counters}")
+endforeach()
+if(failures)
+  message(FATAL_ERROR "tunectl ${stats_args} differs:\n${failures}")
+endif()
+message(STATUS "${n_linux} items alike on Linux and under Wine; the counters of --stats alike (${compared})")

@@ -1,0 +1,122 @@
+#include "bench/item_costs/cost_report.h"
+
+#include <algorithm>
+#include <string>
+
+namespace item_costs {
+
+namespace {
+
+constexpr size_t kWorstRatios = 10;
+constexpr size_t kWorstShares = 5;
+
+std::string RatioText(double ratio) {
+    if (ratio == kOver) return "over";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    return text;
+}
+
+const char* ItemName(const test_support::PluginHost& host, const FloorRow& row) {
+    if (row.op == Op::Load) return row.file.c_str();
+    const test_support::RegisteredItem* item = host.Find(row.id);
+    return item && item->descriptor.name ? item->descriptor.name : "";
+}
+
+std::string RowLabel(const FloorRow& row) {
+    std::string label = RowIdText(row) + " " + OpName(row.op);
+    if (row.op == Op::Set) label += " v=" + std::to_string(row.value) + " op=" + std::to_string(row.operation);
+    if (row.data != DataForm::None) label += " " + DataText(row);
+    return label;
+}
+
+}  // namespace
+
+// id op [value op data] name | counters measured/floor (those not both 0; '!' where they differ) |
+// board time measured/floor | host CPU and its share of the board time.
+void PrintRowLine(std::FILE* out, const RowVerdict& v, const char* name) {
+    const FloorRow& row = *v.row;
+    std::fprintf(out, "%-36s %-30.30s", RowLabel(row).c_str(), name);
+    if (!v.sample.measured) {
+        std::fprintf(out, " NOT MEASURED: %s\n", v.sample.error.c_str());
+        return;
+    }
+    std::string counts;
+    for (size_t i = 0; i < kCounterColumnCount; ++i) {
+        if (v.sample.counters[i] == 0 && row.counters[i] == 0) continue;
+        counts += std::string(" ") + kCounterColumns[i].column + " " + std::to_string(v.sample.counters[i]) + "/" +
+                  std::to_string(row.counters[i]) + (v.sample.counters[i] != row.counters[i] ? "!" : "");
+    }
+    if (counts.empty()) counts = " no hardware";
+    std::fprintf(out, "%s | board %llu/%.0f us %s%s | cpu %.1f us (%.2f %%) | ", counts.c_str(),
+                 static_cast<unsigned long long>(v.sample.boardUs), row.boardUs, RatioText(v.boardRatio).c_str(),
+                 v.boardWithin ? "" : "!", static_cast<double>(v.sample.hostCpuNs) / 1000.0, 100.0 * v.HostShare());
+    if (row.op == Op::Load)
+        std::fprintf(out, "%d registered\n", v.sample.status);
+    else
+        std::fprintf(out, "status 0x%X\n", static_cast<unsigned>(v.sample.status));
+}
+
+void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::PluginHost& host) {
+    for (const std::string& error : run.table.errors) std::fprintf(out, "floor table error: %s\n", error.c_str());
+
+    std::fprintf(out, "\n-- item operations (measured/floor) --\n");
+    for (const RowVerdict& v : run.items) PrintRowLine(out, v, ItemName(host, *v.row));
+
+    std::fprintf(out, "\n-- load (the whole load against the sum of %zu load rows) --\n", run.loadRows.size());
+    for (const FloorRow* row : run.loadRows)
+        std::fprintf(out, "  floor %-6s%s | board %.0f us | %s\n", RowIdText(*row).c_str(),
+                     [&] {
+                         std::string c;
+                         for (size_t i = 0; i < kCounterColumnCount; ++i)
+                             if (row->counters[i]) c += std::string(" ") + kCounterColumns[i].column + " " +
+                                                        std::to_string(row->counters[i]);
+                         return c.empty() ? std::string(" no hardware") : c;
+                     }().c_str(),
+                     row->boardUs, row->why.c_str());
+    PrintRowLine(out, run.load, "whole load");
+
+    size_t countsAtOne = 0, boardWithin = 0, measured = 0;
+    for (const RowVerdict& v : run.items) {
+        if (!v.sample.measured) continue;
+        ++measured;
+        countsAtOne += v.countsMatch;
+        boardWithin += v.boardWithin;
+    }
+    std::vector<const RowVerdict*> byRatio;
+    for (const RowVerdict& v : run.items)
+        if (v.sample.measured) byRatio.push_back(&v);
+    std::vector<const RowVerdict*> byShare = byRatio;
+    std::stable_sort(byRatio.begin(), byRatio.end(),
+                     [](const RowVerdict* a, const RowVerdict* b) { return a->WorstRatio() > b->WorstRatio(); });
+    std::erase_if(byShare, [](const RowVerdict* v) { return v->sample.boardUs == 0; });
+    std::stable_sort(byShare.begin(), byShare.end(),
+                     [](const RowVerdict* a, const RowVerdict* b) { return a->HostShare() > b->HostShare(); });
+
+    std::fprintf(out, "\n%zu operations: %zu at 1.00 in counts, %zu within %.2f in board time", measured, countsAtOne,
+                 boardWithin, kBoardTimeTolerance);
+    if (!byRatio.empty())
+        std::fprintf(out, ", worst %s %s at %s", RowIdText(*byRatio.front()->row).c_str(),
+                     OpName(byRatio.front()->row->op), RatioText(byRatio.front()->WorstRatio()).c_str());
+    std::fprintf(out, "; load %s in counts, %s in board time, %.3f ms host CPU\n",
+                 run.load.countsMatch ? "at 1.00" : "OFF", RatioText(run.load.boardRatio).c_str(),
+                 static_cast<double>(run.load.sample.hostCpuNs) / 1e6);
+    if (measured < run.items.size()) std::fprintf(out, "%zu rows could not be measured\n", run.items.size() - measured);
+
+    std::fprintf(out, "\nworst %zu by ratio:\n", std::min(kWorstRatios, byRatio.size()));
+    for (size_t i = 0; i < byRatio.size() && i < kWorstRatios; ++i)
+        PrintRowLine(out, *byRatio[i], ItemName(host, *byRatio[i]->row));
+    std::fprintf(out, "\nworst %zu host CPU shares of board time:\n", std::min(kWorstShares, byShare.size()));
+    for (size_t i = 0; i < byShare.size() && i < kWorstShares; ++i)
+        PrintRowLine(out, *byShare[i], ItemName(host, *byShare[i]->row));
+
+    std::fprintf(out, "\n%zu of %zu registered items' operations have no floor row:\n", run.missing.size(),
+                 2 * run.registeredCount);
+    for (const MissingRow& m : run.missing)
+        std::fprintf(out, "  0x%08X %s %s\n", m.id, OpName(m.op), m.name.c_str());
+    if (!run.unregistered.empty()) std::fprintf(out, "\nrows of items not registered on the default board:\n");
+    for (const FloorRow* row : run.unregistered)
+        std::fprintf(out, "  %s %s %s\n", row->Where().c_str(), RowIdText(*row).c_str(), OpName(row->op));
+}
+
+}  // namespace item_costs

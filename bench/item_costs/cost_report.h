@@ -1,0 +1,13 @@
+// The printed account of a cost run: one line per row, the summary, the
+// worst rows by ratio and by host CPU share, and the rows still missing.
+#pragma once
+#include <cstdio>
+
+#include "bench/item_costs/cost_run.h"
+
+namespace item_costs {
+
+void PrintRowLine(std::FILE* out, const RowVerdict& verdict, const char* name);
+void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::PluginHost& host);
+
+}  // namespace item_costs
