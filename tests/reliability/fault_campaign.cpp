@@ -10,7 +10,14 @@ namespace test_support {
 namespace {
 
 const char* OpName(CampaignOp op) {
-    return op == CampaignOp::Get ? "GetItem" : op == CampaignOp::Set ? "SetItem" : "SetItem beyond the range";
+    switch (op) {
+    case CampaignOp::Get: return "GetItem";
+    case CampaignOp::Set: return "SetItem";
+    case CampaignOp::SetFirst: return "SetItem at the first value";
+    case CampaignOp::SetBeyond: return "SetItem past the last value";
+    case CampaignOp::SetBelow: return "SetItem below the first value";
+    }
+    return "?";
 }
 
 std::string PointText(CampaignOp op, uint32_t kind, uint64_t position) {
@@ -44,10 +51,15 @@ std::vector<uint64_t> ChecksMade() {
 }  // namespace
 
 int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op) {
-    const int32_t beyond = op == CampaignOp::SetBeyond ? 1 : 0;
-    if (d.count > 0) return d.count - 1 + beyond;
-    if (d.upperLimit != 0) return d.upperLimit + beyond;
-    return d.defaultValue + beyond;
+    const bool ranged = d.count > 0;
+    const int32_t first = ranged ? 0 : d.lowerLimit;
+    const int32_t last = ranged ? d.count - 1 : d.upperLimit != 0 ? d.upperLimit : d.defaultValue;
+    switch (op) {
+    case CampaignOp::SetFirst: return first;
+    case CampaignOp::SetBeyond: return last + 1;
+    case CampaignOp::SetBelow: return first - 1;
+    default: return last;
+    }
 }
 
 std::vector<ItemId> FaultCampaign::RegisteredIds() {
@@ -76,8 +88,11 @@ void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
     for (const SettingList& list : kSettingLists) {
         if (list.item != id) continue;
         // key, value pairs ended by the key 0xFFFFFFFF
-        const uint32_t beyond = op == CampaignOp::SetBeyond ? 1 : 0;
-        const uint32_t words[] = {0, list.offsetLast + beyond, 1, list.targetLast + beyond, 2, 1 + beyond, 0xFFFFFFFF, 0};
+        uint32_t offset = list.offsetLast, target = list.targetLast, mode = 1;
+        if (op == CampaignOp::SetFirst) offset = target = mode = 0;
+        if (op == CampaignOp::SetBeyond) ++offset, ++target, ++mode;
+        if (op == CampaignOp::SetBelow) offset = target = mode = 0xFFFFFFFF;
+        const uint32_t words[] = {0, offset, 1, target, 2, mode, 0xFFFFFFFF, 0};
         std::memcpy(block_, words, sizeof words);
         blockSize_ = sizeof words;
         return;
@@ -117,7 +132,8 @@ void FaultCampaign::Merge(const DeviceLimits& limits) {
 CampaignResult FaultCampaign::Run(ItemId id) {
     CampaignResult result;
     result.id = id;
-    for (CampaignOp op : {CampaignOp::Get, CampaignOp::Set, CampaignOp::SetBeyond}) {
+    for (CampaignOp op :
+         {CampaignOp::Get, CampaignOp::Set, CampaignOp::SetFirst, CampaignOp::SetBeyond, CampaignOp::SetBelow}) {
         // The clean run: the chances of a fault the operation gives, per kind.
         const RegisteredItem* item = Fresh(id, result);
         if (item == nullptr) return result;
