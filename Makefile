@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BUILDS := $(addprefix build-,$(PRESETS))
 TESTS := $(addprefix test-,$(PRESETS))
 
-.PHONY: bootstrap demo test build clean fuzz bench $(BUILDS) $(TESTS)
+.PHONY: bootstrap demo test build clean fuzz bench $(BUILDS) $(TESTS) build-fuzz-i686 test-fuzz-i686
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -26,7 +26,7 @@ build: $(BUILDS)
 demo: build-linux-i686
 	scripts/demo.sh
 
-test: $(TESTS)
+test: $(TESTS) test-fuzz-i686
 
 # Google Benchmark programs (the update module's in linux-x86_64, the plug-in's load and item
 # operations against their floors in linux-i686; run only here), then the tools' CPU time and peak
@@ -37,13 +37,20 @@ bench: build-linux-x86_64 build-linux-i686
 	build/linux-i686/bin/item_chain_costs
 	bench/tools_bench.py --romflash-build build/linux-x86_64 --tunectl-build build/linux-i686
 
-# libFuzzer targets of the parsers of outside bytes (clang with its runtime), a bounded run each.
-FUZZ_RUNS ?= 200000
-FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.
-fuzz: bootstrap
-	mkdir -p build/fuzz
-	clang++ $(FUZZ_FLAGS) fuzz/acpi_parsers_fuzz.cpp firmware/acpi_parse.cpp -o build/fuzz/acpi_parsers_fuzz
-	build/fuzz/acpi_parsers_fuzz -runs=$(FUZZ_RUNS)
+# The fuzz preset (clang, every library instrumented): each fuzz target for FUZZ_SECONDS from its seeds
+# and its corpus of earlier runs (build/fuzz-i686/fuzz-corpus/); `make test` runs each for
+# CI_FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+CI_FUZZ_SECONDS ?= 5
+build-fuzz-i686: bootstrap
+	cmake --preset fuzz-i686 >/dev/null
+	cmake --build --preset fuzz-i686 -j $(JOBS)
+
+fuzz: build-fuzz-i686
+	scripts/run_fuzzers.sh build/fuzz-i686 $(FUZZ_SECONDS)
+
+test-fuzz-i686: build-fuzz-i686
+	scripts/run_fuzzers.sh build/fuzz-i686 $(CI_FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -9,6 +9,18 @@ if(VELDOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz preset (clang): every library and program instrumented for libFuzzer's coverage and built
+# under ASan and UBSan; the fuzz targets add the fuzzer's runtime at their link (fuzz/).
+option(VELDOR_FUZZ "instrument everything for libFuzzer (clang)" OFF)
+if(VELDOR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELDOR_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The warnings of every library and program of ours (not of the third-party code built beside
 # them); errors in every preset.
 option(VELDOR_WARNINGS_AS_ERRORS "treat warnings as errors" OFF)
@@ -48,8 +60,8 @@ function(veldor_library_options target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
-  if(NOT WIN32)
-    # Unique symbols would pin a library in memory past dlclose.
+  if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Unique symbols would pin a library in memory past dlclose (GCC's; clang makes none).
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
 endfunction()

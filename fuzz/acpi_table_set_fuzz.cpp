@@ -67,7 +67,8 @@ public:
         return v;
     }
     std::vector<uint8_t> Chunk(uint32_t room) {
-        const size_t wanted = std::min<size_t>(Word(2), size_ - at_);
+        const size_t length = Word(2);  // read first: the room left is counted after it
+        const size_t wanted = std::min<size_t>(length, size_ - at_);
         std::vector<uint8_t> bytes(data_ + at_, data_ + at_ + std::min<size_t>(wanted, room));
         at_ += wanted;
         return bytes;

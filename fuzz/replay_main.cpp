@@ -12,7 +12,7 @@ int main() {
     for (const auto& s : seeds.inputs) LLVMFuzzerTestOneInput(s.data(), s.size());
     // Random inputs, one byte in four drawn from the bytes the target's formats are made of.
     std::mt19937 rng(7);
-    for (int i = 0; i < 2000; ++i) {
+    for (size_t i = 0; i < seeds.randomInputs; ++i) {
         std::vector<uint8_t> s(rng() % 600);
         for (auto& b : s)
             b = static_cast<uint8_t>(rng() % 4 == 0 ? seeds.favoured[rng() % seeds.favoured.size()] : rng());

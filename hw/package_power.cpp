@@ -13,6 +13,7 @@ constexpr uint64_t kPl1Bits = 0xFFFFull;        // 14:0 limit, 15 enable
 constexpr uint64_t kPl2Bits = 0xFFFFull << 32;  // 46:32 limit, 47 enable
 constexpr uint64_t kPl1Enable = 1ull << 15;
 constexpr uint64_t kPl2Enable = 1ull << 47;
+constexpr uint64_t kLimitLock = 1ull << 63;      // set by the BIOS: the register is read-only until reset
 constexpr uint64_t kLargestLimitField = 0xFFFF;  // what the limit arithmetic holds
 
 // The request in power counts. Multiplied in 64 bits and saturated, so a
@@ -55,16 +56,17 @@ void ReadPackagePowerLimits(int32_t* pl1, int32_t* pl2) {
     Trace("PowerLimitInteger4:%d\n", *pl2);
 }
 
-void WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2) {
+bool WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2) {
     const uint64_t info = ReadMsr(MSR_PKG_POWER_INFO);
     const uint32_t powerUnit = PowerUnitField(ReadMsr(MSR_RAPL_POWER_UNIT));
     const uint32_t factor = PowerFactor(powerUnit);
-    if (powerUnit == 0 || factor == 0) return;  // no unit to express a limit in
+    if (powerUnit == 0 || factor == 0) return true;  // no unit to express a limit in
     const uint32_t minimum = MsrBits(info, 30, 16);
     const uint32_t maximum = MsrBits(info, 46, 32);
     const uint32_t cap = maximum == 0 ? 0x7FFF : maximum;
 
     uint64_t limits = ReadMsr(MSR_PKG_POWER_LIMIT);
+    if (limits & kLimitLock) return false;
     uint32_t limit1 = RequestInCounts(factor, *pl1);
     if (limit1 < minimum)
         limit1 = minimum;
@@ -78,6 +80,7 @@ void WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2) {
     limits |= (uint64_t{limit1} & 0x7FFF) | kPl1Enable;
     limits |= (uint64_t{limit2} & 0x7FFF) << 32 | kPl2Enable;
     WriteMsr(MSR_PKG_POWER_LIMIT, limits);
+    return true;
 }
 
 }  // namespace hw

@@ -36,8 +36,10 @@ int16_t ReadPackageTdp();
 // PL1 and PL2 in watts; both 0 when the power unit gives no factor.
 void ReadPackagePowerLimits(int32_t* pl1, int32_t* pl2);
 // Programs and enables both limits, clamped to the processor's minimum and
-// maximum; does nothing when the power unit gives no factor.
-void WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2);
+// maximum; does nothing when the power unit gives no factor. False, and
+// nothing written, when the BIOS locked the limit register: the processor
+// would refuse the write.
+bool WritePackagePowerLimits(const uint32_t* pl1, const uint32_t* pl2);
 
 // The optimized package limit for generation 1 or 2 processors of a known
 // configuration; *out is left as it is when none matches.

@@ -7,21 +7,23 @@
 #include <cstdlib>
 #include <memory>
 
+#include "sim/zeroed_block_pool.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace sim {
 
+// Large blocks go back to the pool of the next board (sim/zeroed_block_pool.h).
 struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
+    size_t size = 0;
+    void operator()(uint8_t* p) const { GiveBackZeroedBlock(p, size); }
 };
 using ZeroedBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
 
 // Null when the host has no memory left.
-inline ZeroedBuffer MakeZeroedBuffer(size_t size) {
-    return ZeroedBuffer(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
-}
+inline ZeroedBuffer MakeZeroedBuffer(size_t size) { return ZeroedBuffer(TakeZeroedBlock(size), FreeDeleter{size}); }
 
 // The same for a block that is filled whole once it is used (a staged capsule): it may take huge
 // pages, so that filling 32 MiB costs a few dozen page faults instead of eight thousand.

@@ -36,11 +36,11 @@ void C_LED_WDL_ITEM::GetItem(ItemStatus* pStatus) {
 void C_LED_WDL_ITEM::SetItem(ItemStatus* pStatus) { pStatus->status = STATUS_OK; }
 
 C_LED_SWITCH_ITEM::C_LED_SWITCH_ITEM(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset,
-                                     C_ITEM* const* wdlSlot, WdlLock wdlLock)
+                                     SlotSource wdlSlot, WdlLock wdlLock)
     : firmware::C_NVRAM_ITEM(descriptor, kSetupLedDataVariableName, &kSetupVariableGuid, width, offset),
       wdlLock_(wdlLock) {
     ReadCode();
-    wdlValue_ = firmware::ReadHiddenItem(wdlSlot);
+    wdlValue_ = firmware::ReadHiddenItem(wdlSlot());
 }
 
 void C_LED_SWITCH_ITEM::ReadCode() {

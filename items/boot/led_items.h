@@ -30,7 +30,11 @@ class C_LED_SWITCH_ITEM : public firmware::C_NVRAM_ITEM {
 public:
     static constexpr uint32_t kLockAttempts = 3000;
 
-    C_LED_SWITCH_ITEM(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset, C_ITEM* const* wdlSlot,
+    // The slot of "GLIM WDL" comes through a function: a pointer into a slot table is no template
+    // argument every compiler takes.
+    using SlotSource = C_ITEM* const* (*)();
+
+    C_LED_SWITCH_ITEM(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset, SlotSource wdlSlot,
                       WdlLock wdlLock);
     void GetItem(ItemStatus* pStatus) override;
     void SetItem(ItemStatus* pStatus) override;

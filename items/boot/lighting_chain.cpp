@@ -11,6 +11,7 @@ enum class LightingSlot : uint8_t { GlimWdl, S0Switch, S5Switch, Count };
 using enum LightingSlot;
 
 constinit ItemSlots<LightingSlot> g_slots;
+C_ITEM* const* GlimWdlSlot() { return g_slots[GlimWdl]; }
 
 // The bytes of "SetupLedData": (width, offset).
 constexpr uint32_t kGlimWdlOffset = 3;
@@ -21,10 +22,10 @@ constexpr ItemEntry kLightingItems[] = {
     MakeEntry<C_LED_WDL_ITEM, 1u, kGlimWdlOffset>(
         Offer::Offered, g_slots[GlimWdl],
         {.id = 0x13060056, .name = "GLIM WDL", .defaultValue = 1, .step = 1, .count = 2}),
-    MakeEntry<C_LED_SWITCH_ITEM, 1u, kS0SwitchOffset, g_slots[GlimWdl], WdlLock::FreezesWhileOn>(
+    MakeEntry<C_LED_SWITCH_ITEM, 1u, kS0SwitchOffset, &GlimWdlSlot, WdlLock::FreezesWhileOn>(
         Offer::Offered, g_slots[S0Switch],
         {.id = 0x13060040, .name = "RGB LED S0 Switch", .defaultValue = 1, .step = 1, .count = 2}),
-    MakeEntry<C_LED_SWITCH_ITEM, 1u, kS5SwitchOffset, g_slots[GlimWdl], WdlLock::None>(
+    MakeEntry<C_LED_SWITCH_ITEM, 1u, kS5SwitchOffset, &GlimWdlSlot, WdlLock::None>(
         Offer::Offered, g_slots[S5Switch],
         {.id = 0x13060044, .name = "RGB LED S5 Switch", .defaultValue = 1, .step = 1, .count = 2}),
 };

@@ -14,7 +14,6 @@ namespace {
 enum Key : uint32_t { kOffset = 0, kTarget = 1, kMode = 2 };
 
 constexpr int32_t kOffsetCentre = 999;  // offset index 999 is 0 mV
-constexpr int32_t kLargestOffsetMv = 999;
 
 constexpr const char* kCurrentSettingsTrace[] = {
     "CurrentVfItem.VfSettings.VoltageTargetMode  = 0x%X\n", "CurrentVfItem.VfSettings.VoltageTarget  = 0x%X\n",
@@ -100,9 +99,8 @@ bool C_GROUP3_CPU_INTERNAL_VOLTAGE::ValidList(const void* list, uint32_t pairCou
         if (key == kListEnd) break;
         switch (key) {
         case kOffset:
-            if (row_->offsetCentred ? value < 0 || value >= row_->offsetCount
-                                    : value < -kLargestOffsetMv || value > kLargestOffsetMv)
-                return false;
+            // An index of the offset sub-setting's own range (the system agent's runs from 0 mV up).
+            if (value < 0 || value >= row_->offsetCount) return false;
             break;
         case kTarget:
             if (value < 0 || value >= row_->targetCount) return false;

@@ -28,6 +28,7 @@ enum class MonitorSlot : uint8_t {
 };
 using enum MonitorSlot;
 constinit ItemSlots<MonitorSlot> g_slots;
+C_ITEM** CpuFanSlot() { return g_slots[CpuFan]; }
 
 constexpr ItemDescriptor Reading(ItemId id, const char* name, int32_t defaultValue, uint32_t minimum, int32_t count,
                                  int32_t lowerLimit, int32_t upperLimit) {
@@ -39,7 +40,8 @@ constexpr ItemDescriptor Reading(ItemId id, const char* name, int32_t defaultVal
 constexpr uint32_t LowLimitOf(uint32_t setupRecord) { return 28 * setupRecord + 7; }
 
 // SameHeader: the slot of the reading created before on the same header (it shares the low-limit byte).
-template <uint32_t SetupRecord, uint32_t PresenceByte = kNoPresenceByte, C_ITEM** SameHeader = nullptr>
+template <uint32_t SetupRecord, uint32_t PresenceByte = kNoPresenceByte,
+          C_HWM_FAN_SPEED_ITEM::SlotSource SameHeader = nullptr>
 constexpr ItemEntry Fan(C_ITEM** slot, ItemId id, const char* name, uint32_t minimum, int32_t count,
                         int32_t lowerLimit) {
     return MakeEntry<C_HWM_FAN_SPEED_ITEM, LowLimitOf(SetupRecord), PresenceByte, SameHeader>(
@@ -58,7 +60,7 @@ constexpr ItemEntry kMonitorItems[] = {
     MakeEntry<C_HWM_TEMPERATURE_ITEM, CpuLimit::Static>(
         Offer::Offered, g_slots[VrmTemperature], Reading(0x06030021, "VRM Thermistor", 1100, 0, 1401, 0, 1400)),
     Fan<0>(g_slots[CpuFan], 0x06040013, "CPU Fan", 200, 7001, 200),
-    Fan<0, kNoPresenceByte, g_slots[CpuFan]>(g_slots[CpuOptFan], 0x06040050, "CPU OPT Fan", 200, 7001, 200),
+    Fan<0, kNoPresenceByte, &CpuFanSlot>(g_slots[CpuOptFan], 0x06040050, "CPU OPT Fan", 200, 7001, 200),
     Fan<1, 14>(g_slots[ChassisFan1], 0x06040051, "Chassis Fan 1", 200, 7001, 200),
     Fan<2, 22>(g_slots[ChassisFan2], 0x06040059, "Chassis Fan 2", 200, 7001, 200),
     Fan<3>(g_slots[ChassisFan3], 0x0604005D, "Chassis Fan 3", 200, 7001, 200),

@@ -85,7 +85,7 @@ void C_HWM_TEMPERATURE_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 C_HWM_FAN_SPEED_ITEM::C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uint32_t lowLimitOffset,
-                                           uint32_t presenceOffset, C_ITEM** sameHeader)
+                                           uint32_t presenceOffset, SlotSource sameHeaderSlot)
     : C_ITEM(descriptor) {
     if (const HwmSensor* s = FindHwmSensor(descriptor.id)) {
         lowReg_ = static_cast<uint8_t>(s->reg + 1);
@@ -96,6 +96,7 @@ C_HWM_FAN_SPEED_ITEM::C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uin
     }
     using namespace firmware;
     descriptor_.minimum = 200;
+    C_ITEM** sameHeader = sameHeaderSlot != nullptr ? sameHeaderSlot() : nullptr;
     if (sameHeader != nullptr && *sameHeader != nullptr) {
         // The same byte was read a moment ago for the header's other reading: one SMI saved.
         ItemDescriptor shared{};

@@ -13,7 +13,7 @@ constexpr uint32_t kPowerScale = 0xFF000000;  // tenths of a watt
 constexpr int32_t kPowerStep = 100;
 constexpr int32_t kLimitStep = 1;
 
-void WriteBothLimits(uint32_t pl1, uint32_t pl2) { hw::WritePackagePowerLimits(&pl1, &pl2); }
+bool WriteBothLimits(uint32_t pl1, uint32_t pl2) { return hw::WritePackagePowerLimits(&pl1, &pl2); }
 
 }  // namespace
 
@@ -108,15 +108,12 @@ void C_PPT_ITEM::GetItem(ItemStatus* pStatus) {
     pStatus->status = STATUS_OK;
 }
 
-void C_PPT_ITEM::SetLimits(int32_t watts) const {
-    if (watts != 0) {
-        WriteBothLimits(static_cast<uint32_t>(watts), static_cast<uint32_t>(watts));
-        return;
-    }
+bool C_PPT_ITEM::SetLimits(int32_t watts) const {
+    if (watts != 0) return WriteBothLimits(static_cast<uint32_t>(watts), static_cast<uint32_t>(watts));
     // 0 gives the package back to the BIOS's limits, when the BIOS named them: with neither known the
     // limits stay as they are rather than fall to the processor's minimum.
-    if (CtdpPowerLimit1_ == 0 && CtdpPowerLimit2_ == 0) return;
-    WriteBothLimits(static_cast<uint32_t>(CtdpPowerLimit1_), static_cast<uint32_t>(CtdpPowerLimit2_));
+    if (CtdpPowerLimit1_ == 0 && CtdpPowerLimit2_ == 0) return true;
+    return WriteBothLimits(static_cast<uint32_t>(CtdpPowerLimit1_), static_cast<uint32_t>(CtdpPowerLimit2_));
 }
 
 void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
@@ -126,6 +123,7 @@ void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
             powerSaving_ = static_cast<uint8_t>(pStatus->value);
             const bool stored = WriteHiddenItem(sources_->powerSavingMode, powerSaving_) != STATUS_FAILED;
             ItemStatus limit{};
+            limit.status = STATUS_OK;  // no limit to program
             limit.operation = pStatus->operation;
             C_ITEM* limitItem = *sources_->limitItem;
             if (limitItem != nullptr && powerSaving_ == 0) {
@@ -135,13 +133,15 @@ void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
                 limit.value = ctdpOptimizeValue_;
                 limitItem->SetItem(&limit);
             }
-            // The limits are in force either way; the host learns that the BIOS did not keep the state.
-            pStatus->status = stored ? STATUS_OK : STATUS_FAILED;
+            // The host learns that the BIOS did not keep the state, or that the processor's limits are
+            // locked against the switch.
+            pStatus->status = stored && limit.status == STATUS_OK ? STATUS_OK : STATUS_FAILED;
             return;
         }
         case PptRole::Limit:
-            SetLimits(pStatus->value);
-            break;
+            // Limits the BIOS locked cannot be programmed: the host must not believe they were.
+            pStatus->status = SetLimits(pStatus->value) ? STATUS_OK : STATUS_FAILED;
+            return;
         case PptRole::Power:
         case PptRole::LimitsAsExpected:
             break;

@@ -34,7 +34,7 @@ public:
 
 private:
     bool LimitsAsExpected() const;
-    void SetLimits(int32_t watts) const;
+    bool SetLimits(int32_t watts) const;  // false when the processor's limits are locked
 
     PptRole role_;
     const PptSources* sources_;

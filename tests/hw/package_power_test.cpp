@@ -130,9 +130,9 @@ TEST_F(PackagePower, TheProcessorHoldsALockedLimitRegister) {
     ASSERT_EQ(SimSelectBoard("k900b-limits-locked"), 0);
     const uint64_t before = SimReadMsr(MSR_PKG_POWER_LIMIT);
     const uint32_t watts = 95;
-    WritePackagePowerLimits(&watts, &watts);
+    EXPECT_FALSE(WritePackagePowerLimits(&watts, &watts)) << "a locked register is not programmed";
     EXPECT_EQ(SimReadMsr(MSR_PKG_POWER_LIMIT), before);
-    EXPECT_EQ(SimCpuRefusedMsrWrites(), 1u);
+    EXPECT_EQ(SimCpuRefusedMsrWrites(), 0u) << "no write the processor would refuse";
     EXPECT_EQ(SimPackagePl1InForceMilliwatts(), 125000u) << "the BIOS's limits stay in force";
 }
 

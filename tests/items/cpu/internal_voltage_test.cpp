@@ -91,7 +91,7 @@ TEST_F(InternalVoltage, SettingListsReachTheDomainAsMillivolts) {
         {CpuSlot::CoreVoltage, 0, {0, 999, 1, 750, 2, 1, kEnd, 0}, Packed(58, 1024, 1, 0)},  // 1000 mV
         {CpuSlot::CacheVoltage, 2, {1, 0, 2, 1, kEnd, 0}, Packed(50, 0, 1, 0)},    // index 0: target 0 mV
         {CpuSlot::L2Voltage, 5, {9, 77, 1, 1670, 2, 1, kEnd, 0}, Packed(0, 1966, 1, 0)},  // unknown key skipped
-        {CpuSlot::SystemAgentVoltage, 4, {0, static_cast<uint32_t>(-40), kEnd, 0}, Packed(0, 0, 0, 2048 - 41)},
+        {CpuSlot::SystemAgentVoltage, 4, {0, 40, kEnd, 0}, Packed(0, 0, 0, 41)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.domain);
@@ -134,6 +134,7 @@ TEST_F(InternalVoltage, ARefusedListChangesNothing) {
         {CpuSlot::CoreVoltage, {0, static_cast<uint32_t>(-1), kEnd, 0}, ~0u},
         {CpuSlot::CoreVoltage, {2, 2, kEnd, 0}, ~0u},     // mode is a bit
         {CpuSlot::SystemAgentVoltage, {0, 1000, kEnd, 0}, ~0u},
+        {CpuSlot::SystemAgentVoltage, {0, static_cast<uint32_t>(-40), kEnd, 0}, ~0u},  // below its 0 mV minimum
         {CpuSlot::SystemAgentVoltage, {2, 0, 0, static_cast<uint32_t>(-1000), kEnd, 0}, ~0u},
     };
     for (const Case& c : cases) {

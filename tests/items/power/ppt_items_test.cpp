@@ -80,6 +80,22 @@ TEST_F(PowerItems, ControlSwitchesBetweenTheOptimizedAndTheBiosLimits) {
     EXPECT_EQ(Counter("msr_write"), writes) << "neither on nor off: the limits stay";
 }
 
+// Limits the BIOS locked are never reported as set: no write the processor would refuse, and a
+// failed status from the limit item and from the switch that programs it.
+TEST_F(PowerItems, LockedLimitsAreRefusedNotReportedAsProgrammed) {
+    Build("k900b-limits-locked", [] { SetField(kOcmrAp, kOcmrGuid, kAtomCores, 1, 12); });  // 80 W optimized
+    const uint64_t writes = Counter("msr_write");
+    EXPECT_EQ(Set(kPptLimit, 95, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Set(kPptLimit, 0, 0).status, STATUS_FAILED) << "the BIOS's own limits cannot be restored either";
+    EXPECT_EQ(Set(kPptCtrl, 1, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Set(kPptCtrl, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Counter("msr_write"), writes);
+    EXPECT_EQ(Pl1Watts(), 125u);
+    EXPECT_EQ(Pl2Watts(), 253u);
+    EXPECT_EQ(PowerSavingField(), 0u) << "the switch's state is still stored";
+    EXPECT_EQ(Set(kPptCtrl, 2).status, STATUS_OK) << "neither on nor off programs nothing";
+}
+
 TEST_F(PowerItems, ControlWithoutAnOptimizedLimitStoresTheStateOnly) {
     Build("k900b-cpu-gen3");
     const uint64_t writes = Counter("msr_write");
