@@ -23,7 +23,8 @@ public:
         return v;
     }
     std::vector<uint8_t> Chunk(uint32_t room) {
-        const size_t wanted = std::min<size_t>(Word(2), size_ - at_);
+        const uint32_t length = Word(2);  // before the rest is measured
+        const size_t wanted = std::min<size_t>(length, size_ - at_);
         std::vector<uint8_t> bytes(data_ + at_, data_ + at_ + std::min<size_t>(wanted, room));
         at_ += wanted;
         return bytes;
