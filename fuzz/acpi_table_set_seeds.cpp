@@ -68,6 +68,7 @@ ReplaySeeds TargetSeeds() {
         [](Damaged& s) { s.fadt.resize(40); sim::PutU32(s.fadt, 4, 40); },
         [](Damaged& s) { s.fadt.resize(44); sim::PutU32(s.fadt, 4, 44); },
         [](Damaged& s) { sim::PutU32(s.fadt, 4, 0x2000); },
+        [](Damaged& s) { sim::PutU32(s.fadt, 4, 0); },  // read from memory as an empty table
         // DSDT addresses whose header, or only its 44-byte read, leaves memory.
         [](Damaged& s) { sim::PutU32(s.fadt, 40, U32(kReservedEnd - 36)); },
         [](Damaged& s) { sim::PutU32(s.fadt, 40, U32(kReservedEnd - 40)); },
