@@ -52,8 +52,15 @@ uint32_t PhysWord(uint64_t address) {
 
 uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
 
+// The update module's lookups fetch the FADT into the first block of the
+// allocation pool, where it stays after they free it; wiped with the tables so
+// that a table entry leading there finds what it found in the first run.
+constexpr uint32_t kPoolBlockUsed = 0x1000;
+
 void InstallTables(TableSet set) {
     SimClearAcpiTables();
+    static const std::vector<uint8_t> kZeros(kPoolBlockUsed, 0);
+    Require(SimWritePhys(sim::kAllocationPoolBase, kZeros.data(), kPoolBlockUsed) == 0);
     if (set.flags & kLinkTables) {
         PutWord(set.tables[kRsdp], firmware::acpi::kRsdpRsdtAddressOffset, L::kRsdtAddress);
         PutWord(set.tables[kRsdt], firmware::acpi::kHeaderSize, L::kFadtAddress);

@@ -62,6 +62,8 @@ ReplaySeeds TargetSeeds() {
         [](Damaged& s) { s.rsdt = Rsdt({0, U32(kReservedEnd - 36), U32(L::kFadtAddress)}); },
         [](Damaged& s) { s.rsdt = Rsdt({U32(kReservedEnd - 35), U32(L::kFadtAddress)}); },
         [](Damaged& s) { s.rsdt = Rsdt({U32(L::kRsdtAddress), U32(L::kFadtAddress)}); },
+        // Only an entry into the allocation pool, where the update module's lookup leaves its FADT copy.
+        [](Damaged& s) { s.rsdt = Rsdt({U32(sim::kAllocationPoolBase)}); },
         // A FADT under another signature is still found through its DSDT address.
         [](Damaged& s) { std::memcpy(s.fadt.data(), "FADT", 4); },
         // FADTs too short for the words read from them.
