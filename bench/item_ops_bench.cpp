@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "bench/item_costs/cost_report.h"
 #include "bench/item_costs/cost_run.h"
@@ -30,8 +31,14 @@ BENCHMARK(BM_PluginLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
+// --floors DIR reads the floor tables from DIR instead of bench/item_floors.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    std::string floors = ITEM_FLOOR_FOLDER;
+    if (argc == 3 && std::string(argv[1]) == "--floors") {
+        floors = argv[2];
+        argc = 1;
+    }
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -40,7 +47,7 @@ int main(int argc, char** argv) {
     constexpr int kRepeats = 3;
     test_support::PluginHost host(TUNELINK_PATH);
     item_costs::CostRun run;
-    item_costs::RunFloorTable(host, item_costs::LoadFloorFolder(ITEM_FLOOR_FOLDER), run, kRepeats);
+    item_costs::RunFloorTable(host, item_costs::LoadFloorFolder(floors), run, kRepeats);
     item_costs::PrintCostReport(stdout, run, host);
     return run.table.errors.empty() ? 0 : 1;
 }

@@ -4,11 +4,6 @@
 
 namespace hw {
 
-void TickDelay(uint32_t milliseconds) {
-    // Counting the elapsed ticks (rather than comparing with now + ms) keeps
-    // the wait right when the 32-bit tick count wraps, every 49.7 days.
-    const uint32_t start = os::GetTickCount();
-    while (os::GetTickCount() - start <= milliseconds) os::Sleep(1);
-}
+void TickDelay(uint32_t milliseconds) { os::Sleep(milliseconds); }
 
 }  // namespace hw

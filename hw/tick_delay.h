@@ -1,8 +1,9 @@
-// Waits on the system millisecond tick count, used by the overclocking
-// mailbox and the SMBus engine. The wait sleeps in 1 ms steps rather than
-// spinning, so a 12 ms mailbox command leaves the core to others; it ends
-// once more than the given number of ticks have passed, which is at least
-// that many milliseconds whatever the phase of the tick at the start.
+// The millisecond delay of the overclocking mailbox and the SMBus engine.
+// It sleeps the whole wait in one call rather than spinning on the tick
+// count: a mailbox command's 13 ms then leave the core to others, and the
+// wait lasts what was asked. Polling the tick count (a millisecond or
+// coarser) could only add up to a tick to every delay, a third more on a
+// 1 ms mailbox poll.
 #pragma once
 #include <cstdint>
 

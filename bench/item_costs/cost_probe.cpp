@@ -29,6 +29,10 @@ void CostSpan::End(CostSample& sample) const {
     sample.boardUs = SimVirtualTimeUs() - boardStart_;
     sample.hostCpuNs = cpuEnd - cpuStart_;
     sample.counters = ReadBoardCounters();
+    for (const char* wait : {"sleep", "tick_query"}) {
+        const int counter = SimCounterByName(wait);
+        if (counter >= 0) sample.waits += SimCounterValue(static_cast<uint32_t>(counter));
+    }
     sample.measured = true;
 }
 

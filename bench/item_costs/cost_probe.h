@@ -20,6 +20,7 @@ struct CostSample {
     CounterValues counters{};
     uint64_t boardUs = 0;
     uint64_t hostCpuNs = 0;
+    uint64_t waits = 0;  // sleeps and tick-count reads (busy waits): the span waited on the board
     int32_t status = 0;  // the call's answer (get and set rows); a load: the items registered
     int32_t value = 0;
 };

@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t kWorstRatios = 10;
 constexpr size_t kWorstShares = 5;
+constexpr double kHostShareTarget = 0.05;  // of an operation that waits (sleeps or busy waits)
 
 std::string RatioText(double ratio) {
     if (ratio == kOver) return "over";
@@ -33,7 +34,8 @@ std::string RowLabel(const FloorRow& row) {
 }  // namespace
 
 // id op [value op data] name | counters measured/floor (those not both 0; '!' where they differ) |
-// board time measured/floor | host CPU and its share of the board time.
+// board time measured/floor and its ratio | the row's worst ratio (a count under its floor counts as its
+// inverse) | host CPU and its share of the board time | the status answered.
 void PrintRowLine(std::FILE* out, const RowVerdict& v, const char* name) {
     const FloorRow& row = *v.row;
     std::fprintf(out, "%-36s %-30.30s", RowLabel(row).c_str(), name);
@@ -48,9 +50,10 @@ void PrintRowLine(std::FILE* out, const RowVerdict& v, const char* name) {
                   std::to_string(row.counters[i]) + (v.sample.counters[i] != row.counters[i] ? "!" : "");
     }
     if (counts.empty()) counts = " no hardware";
-    std::fprintf(out, "%s | board %llu/%.0f us %s%s | cpu %.1f us (%.2f %%) | ", counts.c_str(),
+    std::fprintf(out, "%s | board %llu/%.0f us %s%s | worst ratio %s | cpu %.1f us (%.2f %%) | ", counts.c_str(),
                  static_cast<unsigned long long>(v.sample.boardUs), row.boardUs, RatioText(v.boardRatio).c_str(),
-                 v.boardWithin ? "" : "!", static_cast<double>(v.sample.hostCpuNs) / 1000.0, 100.0 * v.HostShare());
+                 v.boardWithin ? "" : "!", RatioText(v.WorstRatio()).c_str(), static_cast<double>(v.sample.hostCpuNs) / 1000.0,
+                 100.0 * v.HostShare());
     if (row.op == Op::Load)
         std::fprintf(out, "%d registered\n", v.sample.status);
     else
@@ -89,7 +92,7 @@ void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::Plu
     std::vector<const RowVerdict*> byShare = byRatio;
     std::stable_sort(byRatio.begin(), byRatio.end(),
                      [](const RowVerdict* a, const RowVerdict* b) { return a->WorstRatio() > b->WorstRatio(); });
-    std::erase_if(byShare, [](const RowVerdict* v) { return v->sample.boardUs == 0; });
+    std::erase_if(byShare, [](const RowVerdict* v) { return v->sample.waits == 0 || v->sample.boardUs == 0; });
     std::stable_sort(byShare.begin(), byShare.end(),
                      [](const RowVerdict* a, const RowVerdict* b) { return a->HostShare() > b->HostShare(); });
 
@@ -106,7 +109,10 @@ void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::Plu
     std::fprintf(out, "\nworst %zu by ratio:\n", std::min(kWorstRatios, byRatio.size()));
     for (size_t i = 0; i < byRatio.size() && i < kWorstRatios; ++i)
         PrintRowLine(out, *byRatio[i], ItemName(host, *byRatio[i]->row));
-    std::fprintf(out, "\nworst %zu host CPU shares of board time:\n", std::min(kWorstShares, byShare.size()));
+    const size_t sharesOver = static_cast<size_t>(std::count_if(
+        byShare.begin(), byShare.end(), [](const RowVerdict* v) { return v->HostShare() >= kHostShareTarget; }));
+    std::fprintf(out, "\n%zu operations wait on the board, %zu with host CPU at %.0f %% of board time or more; worst %zu:\n",
+                 byShare.size(), sharesOver, 100 * kHostShareTarget, std::min(kWorstShares, byShare.size()));
     for (size_t i = 0; i < byShare.size() && i < kWorstShares; ++i)
         PrintRowLine(out, *byShare[i], ItemName(host, *byShare[i]->row));
 

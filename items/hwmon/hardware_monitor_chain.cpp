@@ -38,10 +38,11 @@ constexpr ItemDescriptor Reading(ItemId id, const char* name, int32_t defaultVal
 // A fan's speed low-limit byte: byte 7 of its header's record in "QuorKelvoSetupData".
 constexpr uint32_t LowLimitOf(uint32_t setupRecord) { return 28 * setupRecord + 7; }
 
-template <uint32_t SetupRecord, uint32_t PresenceByte = kNoPresenceByte>
+// SameHeader: the slot of the reading created before on the same header (it shares the low-limit byte).
+template <uint32_t SetupRecord, uint32_t PresenceByte = kNoPresenceByte, C_ITEM** SameHeader = nullptr>
 constexpr ItemEntry Fan(C_ITEM** slot, ItemId id, const char* name, uint32_t minimum, int32_t count,
                         int32_t lowerLimit) {
-    return MakeEntry<C_HWM_FAN_SPEED_ITEM, LowLimitOf(SetupRecord), PresenceByte>(
+    return MakeEntry<C_HWM_FAN_SPEED_ITEM, LowLimitOf(SetupRecord), PresenceByte, SameHeader>(
         Offer::Offered, slot, Reading(id, name, 0, minimum, count, lowerLimit, 7200));
 }
 
@@ -57,7 +58,7 @@ constexpr ItemEntry kMonitorItems[] = {
     MakeEntry<C_HWM_TEMPERATURE_ITEM, CpuLimit::Static>(
         Offer::Offered, g_slots[VrmTemperature], Reading(0x06030021, "VRM Thermistor", 1100, 0, 1401, 0, 1400)),
     Fan<0>(g_slots[CpuFan], 0x06040013, "CPU Fan", 200, 7001, 200),
-    Fan<0>(g_slots[CpuOptFan], 0x06040050, "CPU OPT Fan", 200, 7001, 200),
+    Fan<0, kNoPresenceByte, g_slots[CpuFan]>(g_slots[CpuOptFan], 0x06040050, "CPU OPT Fan", 200, 7001, 200),
     Fan<1, 14>(g_slots[ChassisFan1], 0x06040051, "Chassis Fan 1", 200, 7001, 200),
     Fan<2, 22>(g_slots[ChassisFan2], 0x06040059, "Chassis Fan 2", 200, 7001, 200),
     Fan<3>(g_slots[ChassisFan3], 0x0604005D, "Chassis Fan 3", 200, 7001, 200),

@@ -85,7 +85,7 @@ void C_HWM_TEMPERATURE_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 C_HWM_FAN_SPEED_ITEM::C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uint32_t lowLimitOffset,
-                                           uint32_t presenceOffset)
+                                           uint32_t presenceOffset, C_ITEM** sameHeader)
     : C_ITEM(descriptor) {
     if (const HwmSensor* s = FindHwmSensor(descriptor.id)) {
         lowReg_ = static_cast<uint8_t>(s->reg + 1);
@@ -96,8 +96,15 @@ C_HWM_FAN_SPEED_ITEM::C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uin
     }
     using namespace firmware;
     descriptor_.minimum = 200;
-    const uint8_t code = ReadByteOf(kFanSetupVariableName, &kSetupVariableGuid, lowLimitOffset);
-    descriptor_.minimum = code == 0 ? 0 : (code + 1u) * 100u;
+    if (sameHeader != nullptr && *sameHeader != nullptr) {
+        // The same byte was read a moment ago for the header's other reading: one SMI saved.
+        ItemDescriptor shared{};
+        (*sameHeader)->GetInfo(&shared);
+        descriptor_.minimum = shared.minimum;
+    } else {
+        const uint8_t code = ReadByteOf(kFanSetupVariableName, &kSetupVariableGuid, lowLimitOffset);
+        descriptor_.minimum = code == 0 ? 0 : (code + 1u) * 100u;
+    }
     if (presenceOffset != kNoPresenceByte &&
         ReadByteOf(kHwmDeviceStatusVariableName, &kSetupVariableGuid, presenceOffset) == kPresenceAbsent)
         descriptor_.flags |= ITEM_FLAG_HIDDEN;

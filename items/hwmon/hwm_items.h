@@ -32,8 +32,11 @@ inline constexpr uint32_t kNoPresenceByte = 0xFFFFFFFF;
 class C_HWM_FAN_SPEED_ITEM : public C_ITEM {
 public:
     // lowLimitOffset: the fan's speed low-limit byte in "QuorKelvoSetupData";
-    // presenceOffset: its byte in "QuorHwmDeviceStatus" (2 = absent: hidden), or kNoPresenceByte.
-    C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uint32_t lowLimitOffset, uint32_t presenceOffset);
+    // presenceOffset: its byte in "QuorHwmDeviceStatus" (2 = absent: hidden), or kNoPresenceByte;
+    // sameHeader: the slot of a reading created earlier on the same header, whose minimum
+    // already holds that low limit (null: read the byte).
+    C_HWM_FAN_SPEED_ITEM(const ItemDescriptor& descriptor, uint32_t lowLimitOffset, uint32_t presenceOffset,
+                         C_ITEM** sameHeader = nullptr);
     void GetItem(ItemStatus* pStatus) override;
 
 private:

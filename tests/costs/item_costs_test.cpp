@@ -8,6 +8,7 @@
 
 #include "bench/item_costs/cost_report.h"
 #include "bench/item_costs/cost_run.h"
+#include "tests/costs/row_account.h"
 
 namespace {
 
@@ -26,26 +27,28 @@ std::vector<FloorRow> ItemRows() {
     return rows;
 }
 
+// "_lineN" for a row whose id, op, value and operation an earlier row already has.
+std::string RepeatSuffix(const FloorRow& row) {
+    for (const FloorRow& earlier : Floors().rows) {
+        if (&earlier == &row || (earlier.file == row.file && earlier.line == row.line)) return "";
+        if (earlier.op == row.op && earlier.id == row.id && earlier.value == row.value &&
+            earlier.operation == row.operation)
+            return "_line" + std::to_string(row.line);
+    }
+    return "";
+}
+
 std::string RowTestName(const ::testing::TestParamInfo<FloorRow>& info) {
     std::string name = item_costs::RowIdText(info.param) + "_" + item_costs::OpName(info.param.op);
     if (info.param.op == item_costs::Op::Set)
         name += "_v" + std::to_string(static_cast<uint32_t>(info.param.value)) + "_op" +
                 std::to_string(info.param.operation);
+    // A repeated row (reported by FloorTablesAreWellFormed) still needs a name of its own.
+    if (info.param.data != item_costs::DataForm::None) name += "_" + item_costs::DataText(info.param).substr(0, 12);
+    name += RepeatSuffix(info.param);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
-}
-
-// What the floor says beside what was measured, for a failure's message.
-std::string Account(const item_costs::RowVerdict& verdict) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    item_costs::PrintRowLine(out, verdict, "");
-    std::fclose(out);
-    std::string account(text, size);
-    std::free(text);
-    return account + "  floor from " + verdict.row->Where() + ": " + verdict.row->why;
 }
 
 TEST(item_costs, FloorTablesAreWellFormed) {
@@ -59,8 +62,8 @@ TEST_P(Row, MeetsItsFloor) {
     test_support::PluginHost host(TUNELINK_PATH);
     const item_costs::RowVerdict verdict = item_costs::Judge(row, item_costs::MeasureItemRow(host, row));
     ASSERT_TRUE(verdict.sample.measured) << row.Where() << ": " << verdict.sample.error;
-    EXPECT_TRUE(verdict.countsMatch) << Account(verdict);
-    EXPECT_TRUE(verdict.boardWithin) << Account(verdict);
+    EXPECT_TRUE(verdict.countsMatch) << item_costs::Account(verdict);
+    EXPECT_TRUE(verdict.boardWithin) << item_costs::Account(verdict);
 }
 INSTANTIATE_TEST_SUITE_P(item_costs, Row, ::testing::ValuesIn(ItemRows()), RowTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Row);
@@ -86,18 +89,18 @@ TEST(item_costs, WholeLoadMeetsTheSumOfTheLoadRows) {
     test_support::PluginHost host(TUNELINK_PATH);
     const item_costs::RowVerdict verdict = item_costs::Judge(sum, item_costs::MeasureWholeLoad(host));
     ASSERT_TRUE(verdict.sample.measured) << verdict.sample.error;
-    EXPECT_TRUE(verdict.countsMatch) << Account(verdict);
-    EXPECT_TRUE(verdict.boardWithin) << Account(verdict);
+    EXPECT_TRUE(verdict.countsMatch) << item_costs::Account(verdict);
+    EXPECT_TRUE(verdict.boardWithin) << item_costs::Account(verdict);
 }
 
 // Not yet a failure while the floor tables are being written: lists what is missing.
-TEST(item_costs, RegisteredItemsWithoutFloorRows) {
+// Every registered item's get and set has a floor, and no floor names an item the board does not offer.
+TEST(item_costs, EveryRegisteredItemHasItsFloorRows) {
     test_support::PluginHost host(TUNELINK_PATH);
     ASSERT_TRUE(host.Start(item_costs::kDefaultBoard)) << host.Error();
-    const auto missing = item_costs::MissingRows(host.Items(), Floors().rows);
-    for (const item_costs::MissingRow& m : missing)
-        std::printf("no %s row: 0x%08X %s\n", item_costs::OpName(m.op), m.id, m.name.c_str());
-    std::printf("%zu of %zu registered operations have no floor row\n", missing.size(), 2 * host.Items().size());
+    for (const item_costs::MissingRow& m : item_costs::MissingRows(host.Items(), Floors().rows))
+        ADD_FAILURE() << "no " << item_costs::OpName(m.op) << " row for 0x" << std::hex << m.id << std::dec << " "
+                      << m.name;
     for (const FloorRow* row : item_costs::RowsOfUnregisteredItems(host.Items(), Floors().rows))
         ADD_FAILURE() << row->Where() << ": " << item_costs::RowIdText(*row) << " is not registered on the default board";
 }

@@ -80,20 +80,15 @@ protected:
     }
 };
 
-TEST_F(OcMailbox, TickDelaySleepsAtLeastTheGivenTimeAcrossTheTickWrap) {
-    // Move the board clock to just before the 32-bit tick count wraps.
-    os::Sleep(0xFFFFFFFD - static_cast<uint32_t>(SimVirtualTimeUs() / 1000));
-    SimResetCounters();
-    const uint64_t start = SimVirtualTimeUs();
-    const uint32_t ticks = os::GetTickCount();
-    ASSERT_GT(ticks, 0xFFFFFFF0u);
-    const uint64_t sleeps = Counter("sleep");
-    TickDelay(10);
-    const uint64_t elapsed = SimVirtualTimeUs() - start;
-    EXPECT_GE(elapsed, 10000u);
-    EXPECT_LT(elapsed, 13000u);
-    EXPECT_GE(Counter("sleep") - sleeps, 10u) << "the wait sleeps";
-    EXPECT_LT(Counter("tick_query"), 40u) << "and does not spin on the tick count";
+TEST_F(OcMailbox, TickDelaySleepsTheGivenTimeInOneSleepWithoutSpinning) {
+    for (const uint32_t ms : {1u, 10u}) {
+        SimResetCounters();
+        const uint64_t start = SimVirtualTimeUs();
+        TickDelay(ms);
+        EXPECT_EQ(SimVirtualTimeUs() - start, ms * 1000u) << ms << " ms, not a tick more";
+        EXPECT_EQ(Counter("sleep"), 1u) << ms;
+        EXPECT_EQ(Counter("tick_query"), 0u) << ms;
+    }
 }
 
 TEST_F(OcMailbox, AnIdleMailboxStillCostsOneDelayPerPoll) {
@@ -113,7 +108,11 @@ TEST_F(OcMailbox, ACommandIsOnePollAWriteAPollAndTwoReadBacksTenMillisecondsApar
     EXPECT_EQ(data, 100000u);
     EXPECT_EQ(Counter("mailbox_command"), 1u);
     EXPECT_EQ(Counter("msr_write"), 1u);
-    EXPECT_GE(SimVirtualTimeUs() - start, 12000u);
+    // The poll right after the write still finds the command running: two passes.
+    EXPECT_EQ(Counter("msr_read"), 5u);
+    const uint64_t elapsed = SimVirtualTimeUs() - start;
+    EXPECT_GE(elapsed, 13000u) << "1 + 2 ms of polls and the 10 ms gap";
+    EXPECT_LT(elapsed, 13100u) << "and hardly more";
     EXPECT_EQ(LastCommand().command, kOcReadBaseClock);
 }
 

@@ -5,9 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "hw/oc_mailbox.h"
+#include "hw/smbus.h"
 
 namespace test_support {
 namespace {
+
+uint32_t Kind(const char* name) {
+    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
+        if (std::strcmp(SimFaultName(k), name) == 0) return k;
+    return SimFaultKindCount();
+}
 
 bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
@@ -48,6 +59,103 @@ TEST_F(BoardInvariantsTest, ReportsALockLeftHeldAndAStatusNeverWritten) {
     invariants.BeforeCall();
     EXPECT_FALSE(Mentions(invariants.AfterCall({&item, CallKind::Get, 0, 0, CallGet(item)}), "global lock"))
         << "the firmware's own hold is not the plug-in's";
+}
+
+// The board's side of a call made here through the hardware layer, judged as if an item's SetItem
+// had made it and answered `status`.
+class DeviceSideTest : public BoardInvariantsTest {
+protected:
+    void SetUp() override {
+        BoardInvariantsTest::SetUp();
+        invariants_ = std::make_unique<BoardInvariants>(host_.Items());
+        invariants_->AfterLoad();
+        invariants_->BeforeCall();
+    }
+    std::vector<std::string> Judge(ItemId id, int32_t status) {
+        const RegisteredItem* item = host_.Find(id);
+        EXPECT_NE(item, nullptr);
+        ItemStatus answer{};
+        answer.status = status;
+        return invariants_->AfterCall({item, CallKind::Set, 0, OP_APPLY, answer});
+    }
+    std::unique_ptr<BoardInvariants> invariants_;
+};
+
+constexpr ItemId kMemoryControllerVoltage = 0x0302001B;  // auxiliary regulator 0x10, register 3
+
+TEST_F(DeviceSideTest, AWriteAfterAFailedReadOfTheSameDeviceIsReported) {
+    SimArmFault(Kind("smbus_read_nack"), 0, 1);
+    uint8_t byte = 0;
+    EXPECT_NE(hw::SmbusReadByte(0x10, 3, &byte), 0u);
+    EXPECT_EQ(hw::SmbusWriteByte(0x10, 3, 0x01), 0u);
+    EXPECT_TRUE(Mentions(Judge(kMemoryControllerVoltage, STATUS_FAILED), "after a failed read of register 0x3"));
+
+    // Read again and good: the write that follows has its basis.
+    invariants_->BeforeCall();
+    SimArmFault(Kind("smbus_read_nack"), 0, 1);
+    EXPECT_NE(hw::SmbusReadByte(0x10, 3, &byte), 0u);
+    EXPECT_EQ(hw::SmbusReadByte(0x10, 3, &byte), 0u);
+    EXPECT_EQ(hw::SmbusWriteByte(0x10, 3, 0x01), 0u);
+    EXPECT_TRUE(Judge(kMemoryControllerVoltage, STATUS_OK).empty());
+}
+
+TEST_F(DeviceSideTest, SuccessAfterARefusedWriteIsReportedUnlessTheWriteWasMadeGood) {
+    struct Case {
+        const char* fault;
+        bool retried;
+        int32_t status;
+        bool reported;
+    } const cases[] = {
+        {"smbus_nack", false, STATUS_OK, true},
+        {"smbus_bus_error", false, STATUS_OK | STATUS_DEFAULT, true},
+        {"smbus_no_completion", false, STATUS_OK, true},
+        {"smbus_nack", false, STATUS_FAILED, false},
+        {"smbus_nack", true, STATUS_OK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.retried ? " retried" : ""));
+        invariants_->BeforeCall();
+        SimArmFault(Kind(c.fault), 0, 1);
+        EXPECT_NE(hw::SmbusWriteByte(0x10, 3, 0x02), 0u);
+        if (c.retried) {
+            EXPECT_EQ(hw::SmbusWriteByte(0x10, 3, 0x02), 0u);
+        }
+        EXPECT_EQ(Mentions(Judge(kMemoryControllerVoltage, c.status), "refused the write"), c.reported);
+    }
+}
+
+TEST_F(DeviceSideTest, AMailboxWriteAfterItsReadWasRejectedIsReported) {
+    uint32_t data = 0, completion = 0;
+    SimArmFault(Kind("mailbox_reject"), 0, 1);
+    hw::OcMailboxRead(2, 0x1A, &data, &completion);
+    EXPECT_NE(completion, 0u);
+    hw::OcMailboxWrite(2, 0x1B, 0x20, &completion);
+    EXPECT_TRUE(Mentions(Judge(0x03060F0A, STATUS_OK), "after its read failed"));
+}
+
+TEST_F(DeviceSideTest, ValuesOutsideTheAdvertisedRangeAreReportedAndTheExtremesKept) {
+    // The memory controller rail advertises 101 indices around its default 11: -11 .. +89 steps.
+    struct Case {
+        uint8_t code;
+        bool outside;
+    } const cases[] = {{0x59, false}, {0x5A, true}, {0x8B, false}, {0x8C, true}, {0x00, false}, {0xFF, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        invariants_->BeforeCall();
+        EXPECT_EQ(hw::SmbusWriteByte(0x10, 3, c.code), 0u);
+        EXPECT_EQ(Mentions(Judge(kMemoryControllerVoltage, STATUS_OK), "outside what items 0302001B advertise"),
+                  c.outside);
+    }
+    bool found = false;
+    for (const DeviceLimits::FieldReport& f : invariants_->Limits().Report()) {
+        if (f.field.find("memory controller") == std::string::npos) continue;
+        found = true;
+        EXPECT_EQ(f.allowedMin, -11);
+        EXPECT_EQ(f.allowedMax, 89);
+        EXPECT_EQ(f.seenMin, -127);
+        EXPECT_EQ(f.seenMax, 90);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

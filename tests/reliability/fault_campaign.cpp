@@ -9,13 +9,37 @@
 namespace test_support {
 namespace {
 
-std::string PointText(ItemId id, CampaignOp op, uint32_t kind, uint64_t position) {
+const char* OpName(CampaignOp op) {
+    switch (op) {
+    case CampaignOp::Get: return "GetItem";
+    case CampaignOp::Set: return "SetItem";
+    case CampaignOp::SetFirst: return "SetItem at the first value";
+    case CampaignOp::SetBeyond: return "SetItem past the last value";
+    case CampaignOp::SetBelow: return "SetItem below the first value";
+    }
+    return "?";
+}
+
+std::string PointText(CampaignOp op, uint32_t kind, uint64_t position) {
     char text[96];
-    std::snprintf(text, sizeof text, "[%s %s at check %llu] ", op == CampaignOp::Get ? "GetItem" : "SetItem",
-                  SimFaultName(kind), static_cast<unsigned long long>(position));
-    (void)id;
+    std::snprintf(text, sizeof text, "[%s, %s at check %llu] ", OpName(op), SimFaultName(kind),
+                  static_cast<unsigned long long>(position));
     return text;
 }
+
+// Items whose SetItem takes a list of sub-settings: the last index of the offset and the target.
+struct SettingList {
+    ItemId item;
+    uint32_t offsetLast, targetLast;
+};
+constexpr SettingList kSettingLists[] = {
+    {0x030D0012, 1998, 1670}, {0x030D0022, 999, 900}, {0x030D0026, 1998, 1670}, {0x030D0028, 1998, 1670}};
+
+// Ratio items whose values are staged per core group and committed through their select item.
+struct RatioSelect {
+    ItemId ratio, select;
+};
+constexpr RatioSelect kRatioSelects[] = {{0x03060013, 0x030600F0}, {0x03060015, 0x030600F5}};
 
 // Chances of a fault each kind got so far.
 std::vector<uint64_t> ChecksMade() {
@@ -26,10 +50,16 @@ std::vector<uint64_t> ChecksMade() {
 
 }  // namespace
 
-int32_t CampaignSetValue(const ItemDescriptor& d) {
-    if (d.count > 0) return d.count - 1;
-    if (d.upperLimit != 0) return d.upperLimit;
-    return d.defaultValue;
+int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op) {
+    const bool ranged = d.count > 0;
+    const int32_t first = ranged ? 0 : d.lowerLimit;
+    const int32_t last = ranged ? d.count - 1 : d.upperLimit != 0 ? d.upperLimit : d.defaultValue;
+    switch (op) {
+    case CampaignOp::SetFirst: return first;
+    case CampaignOp::SetBeyond: return last + 1;
+    case CampaignOp::SetBelow: return first - 1;
+    default: return last;
+    }
 }
 
 std::vector<ItemId> FaultCampaign::RegisteredIds() {
@@ -53,7 +83,30 @@ const RegisteredItem* FaultCampaign::Fresh(ItemId id, CampaignResult& result) {
 void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
     std::memset(block_, 0, sizeof block_);
     blockSize_ = sizeof block_;
-    if (op != CampaignOp::Set) return;
+    if (op == CampaignOp::Get) return;
+    const ItemId id = item.descriptor.id;
+    for (const SettingList& list : kSettingLists) {
+        if (list.item != id) continue;
+        // key, value pairs ended by the key 0xFFFFFFFF
+        uint32_t offset = list.offsetLast, target = list.targetLast, mode = 1;
+        if (op == CampaignOp::SetFirst) offset = target = mode = 0;
+        if (op == CampaignOp::SetBeyond) ++offset, ++target, ++mode;
+        if (op == CampaignOp::SetBelow) offset = target = mode = 0xFFFFFFFF;
+        const uint32_t words[] = {0, offset, 1, target, 2, mode, 0xFFFFFFFF, 0};
+        std::memcpy(block_, words, sizeof words);
+        blockSize_ = sizeof words;
+        return;
+    }
+    for (const RatioSelect& r : kRatioSelects) {
+        if (r.ratio != id) continue;
+        // Stage the last value for group 0, then select the commit: the operation then commits.
+        const RegisteredItem* select = host_.Find(r.select);
+        if (select == nullptr) break;
+        CallSet(*select, 0, 0);
+        CallSet(item, CampaignSetValue(item.descriptor, op), OP_APPLY);
+        CallSet(*select, 0xFF, 0);
+        return;
+    }
     const ItemStatus got = CallGet(item, 0, block_, blockSize_);
     if ((got.status & ~STATUS_DEFAULT) == STATUS_OK && got.dataSize != 0 && got.dataSize <= sizeof block_)
         blockSize_ = got.dataSize;
@@ -61,7 +114,7 @@ void FaultCampaign::Prepare(const RegisteredItem& item, CampaignOp op) {
 
 ItemStatus FaultCampaign::Call(const RegisteredItem& item, CampaignOp op) {
     if (op == CampaignOp::Get) return CallGet(item, 0, block_, blockSize_);
-    return CallSet(item, CampaignSetValue(item.descriptor), OP_STORE | OP_APPLY, block_, blockSize_);
+    return CallSet(item, CampaignSetValue(item.descriptor, op), OP_STORE | OP_APPLY, block_, blockSize_);
 }
 
 void FaultCampaign::Merge(const DeviceLimits& limits) {
@@ -79,7 +132,8 @@ void FaultCampaign::Merge(const DeviceLimits& limits) {
 CampaignResult FaultCampaign::Run(ItemId id) {
     CampaignResult result;
     result.id = id;
-    for (CampaignOp op : {CampaignOp::Get, CampaignOp::Set}) {
+    for (CampaignOp op :
+         {CampaignOp::Get, CampaignOp::Set, CampaignOp::SetFirst, CampaignOp::SetBeyond, CampaignOp::SetBelow}) {
         // The clean run: the chances of a fault the operation gives, per kind.
         const RegisteredItem* item = Fresh(id, result);
         if (item == nullptr) return result;
@@ -95,8 +149,10 @@ CampaignResult FaultCampaign::Run(ItemId id) {
         invariants->BeforeCall();
         ItemStatus answer = Call(*item, op);
         const CallMade clean{item, op == CampaignOp::Get ? CallKind::Get : CallKind::Set,
-                             op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor), OP_STORE | OP_APPLY, answer};
-        for (const std::string& v : invariants->AfterCall(clean)) result.violations.push_back("[clean] " + v);
+                             op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor, op), OP_STORE | OP_APPLY,
+                             answer};
+        for (const std::string& v : invariants->AfterCall(clean))
+            result.violations.push_back("[" + std::string(OpName(op)) + ", no fault] " + v);
         Merge(invariants->Limits());
         const std::vector<uint64_t> after = ChecksMade();
 
@@ -106,7 +162,7 @@ CampaignResult FaultCampaign::Run(ItemId id) {
             const uint64_t tried = positionCap_ != 0 && chances > positionCap_ ? positionCap_ : chances;
             for (uint64_t i = 0; i < tried; ++i) {
                 const uint64_t position = tried == chances ? i : i * chances / tried;
-                const std::string where = PointText(id, op, kind, position);
+                const std::string where = PointText(op, kind, position);
                 item = Fresh(id, result);
                 if (item == nullptr) return result;
                 invariants = std::make_unique<BoardInvariants>(host_.Items());

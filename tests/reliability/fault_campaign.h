@@ -14,7 +14,9 @@
 
 namespace test_support {
 
-enum class CampaignOp { Get, Set };
+// GetItem; SetItem with the last and with the first valid value; SetItem one past either end of
+// the advertised range.
+enum class CampaignOp { Get, Set, SetFirst, SetBeyond, SetBelow };
 
 struct CampaignResult {
     ItemId id = 0;
@@ -64,7 +66,8 @@ private:
 };
 
 // The value a SetItem of the campaign passes: the descriptor's last index, else its upper limit,
-// else its default.
-int32_t CampaignSetValue(const ItemDescriptor& d);
+// else its default; the first index (or lower limit) for SetFirst; one past either end for SetBeyond
+// and SetBelow.
+int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op);
 
 }  // namespace test_support

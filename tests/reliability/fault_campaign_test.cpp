@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 namespace test_support {
 namespace {
@@ -23,6 +24,10 @@ struct GroupPart {
     uint32_t group;
     uint32_t part, parts;
 };
+
+void PrintTo(const GroupPart& p, std::ostream* os) {
+    *os << "group " << std::hex << p.group << std::dec << " part " << p.part + 1 << " of " << p.parts;
+}
 
 std::string Name(const ::testing::TestParamInfo<GroupPart>& info) {
     char text[32];

@@ -11,6 +11,7 @@ namespace test_support {
 namespace {
 
 constexpr uint32_t kLockOwned = 0x2;
+constexpr uint32_t kFivrConfigWrite = 0x15;
 
 bool DefinedStatus(int32_t status) {
     switch (status) {
@@ -165,7 +166,9 @@ void BoardInvariants::CheckDeviceLog(const CallMade* call, std::vector<std::stri
                 if (failedMailboxReads.count({r.device, domain}))
                     out.push_back("mailbox write " + Hex(r.device) + " of " + Hex(r.value) + " to domain " +
                                   std::to_string(domain) + " after its read failed");
-                lastWriteRefused[MailboxTarget(r)] = !ok;
+                // The FIVR configuration a voltage change writes first is best effort: its refusal
+                // does not stop the change, and the change's own outcome is the answer.
+                if (r.device != kFivrConfigWrite) lastWriteRefused[MailboxTarget(r)] = !ok;
             }
             break;
         }

@@ -32,6 +32,27 @@ bool AdvertisedRange(const ItemDescriptor& d, Scale scale, int64_t& first, int64
     return false;
 }
 
+// The ranges the row allows in the field's unit; empty when the item advertises none.
+std::vector<std::pair<int64_t, int64_t>> Allowed(const LimitRow& row, const ItemDescriptor& d) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    if (row.scale == Scale::Fixed) {
+        out.push_back({row.first, row.last});
+        return out;
+    }
+    int64_t first = 0, last = 0;
+    if (!AdvertisedRange(d, row.scale, first, last)) return out;
+    if (row.codes != nullptr) {
+        for (int64_t i = first; i <= last && i < row.codeCount; ++i) out.push_back({row.codes[i], row.codes[i]});
+        return out;
+    }
+    if (row.convert) {
+        first = row.convert(first, d);
+        last = row.convert(last, d);
+    }
+    out.push_back({std::min(first, last), std::max(first, last)});
+    return out;
+}
+
 bool Matches(const DeviceField& f, const SimReceivedRecord& r) {
     switch (f.sink) {
     case Sink::SmbusByte:
@@ -49,12 +70,14 @@ bool Matches(const DeviceField& f, const SimReceivedRecord& r) {
 int64_t FieldValue(const DeviceField& f, uint64_t value) {
     const uint64_t mask = f.width >= 64 ? ~0ull : (1ull << f.width) - 1;
     const uint64_t raw = (value >> f.shift) & mask;
+    if (f.decode) return f.decode(static_cast<int64_t>(raw));
     if (f.isSigned && f.width < 64 && (raw >> (f.width - 1)) != 0) return static_cast<int64_t>(raw) - (int64_t{1} << f.width);
     return static_cast<int64_t>(raw);
 }
 
 bool SameField(const DeviceField& a, const DeviceField& b) {
-    return a.sink == b.sink && a.device == b.device && a.reg == b.reg && a.shift == b.shift && a.width == b.width;
+    return a.sink == b.sink && a.device == b.device && a.reg == b.reg && a.shift == b.shift && a.width == b.width &&
+           a.isSigned == b.isSigned && a.decode == b.decode;
 }
 
 }  // namespace
@@ -64,20 +87,15 @@ DeviceLimits::DeviceLimits(const std::vector<RegisteredItem>& items) {
         const RegisteredItem* item = nullptr;
         for (const RegisteredItem& candidate : items)
             if (candidate.descriptor.id == row.item) item = &candidate;
-        int64_t first = 0, last = 0;
-        if (item == nullptr || !AdvertisedRange(item->descriptor, row.scale, first, last)) continue;
-        if (row.convert) {
-            first = row.convert(first);
-            last = row.convert(last);
-        }
-        const int64_t low = std::min(first, last), high = std::max(first, last);
+        if (item == nullptr || (row.applies && !row.applies(item->descriptor))) continue;
+        const auto allowed = Allowed(row, item->descriptor);
+        if (allowed.empty()) continue;
         auto same = std::find_if(fields_.begin(), fields_.end(),
                                  [&](const ActiveField& f) { return SameField(f.field, row.field); });
         if (same == fields_.end()) {
-            fields_.push_back({row.field, low, high, 0, 0, 0, {row.item}});
+            fields_.push_back({row.field, allowed, 0, 0, 0, {row.item}});
         } else {
-            same->allowedMin = std::min(same->allowedMin, low);
-            same->allowedMax = std::max(same->allowedMax, high);
+            same->allowed.insert(same->allowed.end(), allowed.begin(), allowed.end());
             same->items.push_back(row.item);
         }
     }
@@ -90,11 +108,17 @@ void DeviceLimits::Check(const SimReceivedRecord& record, std::vector<std::strin
         if (f.values == 0 || v < f.seenMin) f.seenMin = v;
         if (f.values == 0 || v > f.seenMax) f.seenMax = v;
         ++f.values;
-        if (v >= f.allowedMin && v <= f.allowedMax) continue;
-        char text[200];
-        std::snprintf(text, sizeof text, "%s received %lld, outside the advertised %lld..%lld (item %08X)", f.field.name,
-                      static_cast<long long>(v), static_cast<long long>(f.allowedMin),
-                      static_cast<long long>(f.allowedMax), f.items.front());
+        if (std::any_of(f.allowed.begin(), f.allowed.end(), [v](const auto& r) { return v >= r.first && v <= r.second; }))
+            continue;
+        std::string items;
+        for (ItemId id : f.items) {
+            char idText[12];
+            std::snprintf(idText, sizeof idText, " %08X", id);
+            items += idText;
+        }
+        char text[240];
+        std::snprintf(text, sizeof text, "%s received %lld (raw 0x%llX), outside what items%s advertise", f.field.name,
+                      static_cast<long long>(v), static_cast<unsigned long long>(record.value), items.c_str());
         out.push_back(text);
     }
 }
@@ -102,7 +126,14 @@ void DeviceLimits::Check(const SimReceivedRecord& record, std::vector<std::strin
 std::vector<DeviceLimits::FieldReport> DeviceLimits::Report() const {
     std::vector<FieldReport> report;
     for (const ActiveField& f : fields_)
-        report.push_back({f.field.name, f.allowedMin, f.allowedMax, f.seenMin, f.seenMax, f.values});
+    {
+        int64_t low = f.allowed.front().first, high = f.allowed.front().second;
+        for (const auto& r : f.allowed) {
+            low = std::min(low, r.first);
+            high = std::max(high, r.second);
+        }
+        report.push_back({f.field.name, low, high, f.seenMin, f.seenMax, f.values});
+    }
     return report;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/control.h"
@@ -23,20 +24,25 @@ struct DeviceField {
     uint8_t width;
     bool isSigned;       // two's complement in `width` bits
     const char* name;
+    int64_t (*decode)(int64_t raw) = nullptr;  // the field's own encoding into a number (null: as it stands)
 };
 
-// How an item's advertised value reaches the field.
+// How an item's advertised values reach the field.
 enum class Scale : uint8_t {
-    Index,      // the field holds the index itself
-    Physical,   // minimum + index * step (or lowerLimit..upperLimit), then `convert`
+    Index,     // from the index (0 .. count-1), through `convert` or the code table
+    Physical,  // minimum + index * step (or lowerLimit..upperLimit), through `convert`
+    Fixed,     // the row's own first..last, in the field's unit, while the item is registered
 };
 
 struct LimitRow {
     ItemId item;
     DeviceField field;
     Scale scale;
-    int64_t (*convert)(int64_t value);  // into the field's unit; null: as it stands
-    const char* why;                     // the conversion, in words, for reports
+    int64_t (*convert)(int64_t value, const ItemDescriptor& d) = nullptr;  // into the field's unit
+    const int64_t* codes = nullptr;  // Index: the field's code of each index (codes[index])
+    uint32_t codeCount = 0;
+    int64_t first = 0, last = 0;     // Fixed
+    bool (*applies)(const ItemDescriptor& d) = nullptr;  // the row holds for this item's form only
 };
 
 class DeviceLimits {
@@ -59,7 +65,7 @@ public:
 private:
     struct ActiveField {
         DeviceField field;
-        int64_t allowedMin, allowedMax;
+        std::vector<std::pair<int64_t, int64_t>> allowed;  // a union of ranges
         int64_t seenMin = 0, seenMax = 0;
         uint64_t values = 0;
         std::vector<ItemId> items;

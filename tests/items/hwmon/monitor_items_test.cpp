@@ -205,6 +205,25 @@ TEST_F(MonitorItems, OneChangedVariableByteChangesOneDescriptorWord) {
     }
 }
 
+// The two CPU fan readings share their header's low-limit byte: it is read
+// once, and the chain reads each BIOS field it needs exactly once.
+TEST_F(MonitorItems, TheChainReadsEachBiosFieldOnce) {
+    struct Case {
+        uint32_t lowLimit;
+        uint32_t minimum;
+    };
+    for (const Case& c : {Case{0, 0}, Case{3, 400}}) {
+        SCOPED_TRACE(c.lowLimit);
+        Build("k900b", [&] { SetField("QuorKelvoSetupData", kSetupGuid, 7, c.lowLimit); });
+        for (const ItemEntry& e : HardwareMonitorChain()) *e.slot = nullptr;
+        Quiet();
+        RunChain(HardwareMonitorChain(), *arena_);
+        EXPECT_EQ(Counter("smi"), 9u) << "the CPU limit, six low-limit bytes, two presence bytes";
+        EXPECT_EQ(Info(kCpuFan).minimum, c.minimum);
+        EXPECT_EQ(Info(kCpuOptFan).minimum, c.minimum);
+    }
+}
+
 // A missing or zero limit would give a count below 1: the static words stay.
 TEST_F(MonitorItems, ACpuLimitLeavingNoRangeKeepsTheStaticDescriptor) {
     struct Case {
