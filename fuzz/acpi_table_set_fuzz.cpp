@@ -2,23 +2,20 @@
 // discovery: the root pointer scan and the root table walk, the FADT copy
 // and the values taken from it (PM1 event block, FACS for the global lock),
 // the variable service's "RAMB" scan and its buffer, and the update module's
-// "KOPW" / "KOTR" record lookups. A whole table set from the input replaces
-// the board's tables, behind the OS firmware-table service or without it.
-// The board hands out exact mappings, so a read outside a mapping is caught
-// by the address sanitizer; afterwards every mapping and allocation must be
-// released and every answer must agree with the bytes in memory.
-//
-// Input: byte 0 flags (kOsService, kLinkTables, kTrueLengths), a 32-bit
-// offset of the root pointer in the 0xE0000 window, then five chunks, each a
-// 16-bit little-endian length and that many bytes: the root pointer, RSDT,
-// FADT, FACS and DSDT. Each table lies at the board's usual address; a chunk
-// longer than the room there is cut, a short input ends the set.
+// "KOPW" / "KOTR" record lookups. A whole table set from the input (see
+// acpi_table_set.h) replaces the board's tables, behind the OS firmware-table
+// service or without it. The board hands out exact mappings, so a read
+// outside a mapping is caught by the address sanitizer; afterwards every
+// mapping and allocation must be released, every answer must agree with the
+// bytes in memory, and (kRepeat) a discovery after a reset must answer the
+// same whatever was discovered before it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "acpi_table_set.h"
 #include "firmware/acpi_parse.h"
 #include "firmware/acpi_tables.h"
 #include "firmware/bios_variable_names.h"
@@ -32,53 +29,11 @@
 #include "sim/firmware_layout.h"
 #include "sim/memory_map.h"
 
+using namespace acpi_fuzz;
+
 namespace {
 
 namespace L = sim::acpi_layout;
-
-enum Flag : uint8_t {
-    kOsService = 1,    // the OS offers the tables through its firmware-table service
-    kLinkTables = 2,   // the root pointer, RSDT entry 0 and the FADT's FACS and DSDT words lead to the tables
-    kTrueLengths = 4,  // each table's length word says its chunk's size
-};
-
-enum Table : size_t { kRsdp, kRsdt, kFadt, kFacs, kDsdt, kTableCount };
-
-// Each table's address and the room up to the next one.
-struct Slot {
-    uint64_t address;
-    uint32_t room;
-};
-constexpr uint32_t kRsdpSize = 36;
-constexpr Slot kSlots[kTableCount] = {
-    {sim::kLegacyBiosBase, kRsdpSize},  // moved by the input's offset
-    {L::kRsdtAddress, static_cast<uint32_t>(L::kFadtAddress - L::kRsdtAddress)},
-    {L::kFadtAddress, static_cast<uint32_t>(L::kFacsAddress - L::kFadtAddress)},
-    {L::kFacsAddress, static_cast<uint32_t>(L::kDsdtAddress - L::kFacsAddress)},
-    {L::kDsdtAddress, static_cast<uint32_t>(L::kSpareAddress - L::kDsdtAddress)},
-};
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint32_t Word(size_t bytes) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < bytes && at_ < size_; ++i) v |= uint32_t{data_[at_++]} << (8 * i);
-        return v;
-    }
-    std::vector<uint8_t> Chunk(uint32_t room) {
-        const size_t length = Word(2);  // read first: the room left is counted after it
-        const size_t wanted = std::min<size_t>(length, size_ - at_);
-        std::vector<uint8_t> bytes(data_ + at_, data_ + at_ + std::min<size_t>(wanted, room));
-        at_ += wanted;
-        return bytes;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
 
 void Require(bool holds) {
     if (!holds) std::abort();
@@ -97,22 +52,29 @@ uint32_t PhysWord(uint64_t address) {
 
 uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
 
-void InstallTables(uint8_t flags, uint32_t rsdpOffset, std::vector<uint8_t> (&tables)[kTableCount]) {
+// The update module's lookups fetch the FADT into the first block of the
+// allocation pool, where it stays after they free it; wiped with the tables so
+// that a table entry leading there finds what it found in the first run.
+constexpr uint32_t kPoolBlockUsed = 0x1000;
+
+void InstallTables(TableSet set) {
     SimClearAcpiTables();
-    const uint64_t rsdpAddress = sim::kLegacyBiosBase + rsdpOffset;
-    tables[kRsdp].resize(std::min<size_t>(tables[kRsdp].size(), sim::kLegacyBiosSize - rsdpOffset));
-    if (flags & kLinkTables) {
-        PutWord(tables[kRsdp], firmware::acpi::kRsdpRsdtAddressOffset, L::kRsdtAddress);
-        PutWord(tables[kRsdt], firmware::acpi::kHeaderSize, L::kFadtAddress);
-        PutWord(tables[kFadt], firmware::acpi::kFadtFacsOffset, L::kFacsAddress);
-        PutWord(tables[kFadt], firmware::acpi::kFadtDsdtOffset, L::kDsdtAddress);
+    static const std::vector<uint8_t> kZeros(kPoolBlockUsed, 0);
+    Require(SimWritePhys(sim::kAllocationPoolBase, kZeros.data(), kPoolBlockUsed) == 0);
+    if (set.flags & kLinkTables) {
+        PutWord(set.tables[kRsdp], firmware::acpi::kRsdpRsdtAddressOffset, L::kRsdtAddress);
+        PutWord(set.tables[kRsdt], firmware::acpi::kHeaderSize, L::kFadtAddress);
+        PutWord(set.tables[kFadt], firmware::acpi::kFadtFacsOffset, L::kFacsAddress);
+        PutWord(set.tables[kFadt], firmware::acpi::kFadtDsdtOffset, L::kDsdtAddress);
     }
     for (size_t t = kRsdt; t < kTableCount; ++t)
-        if (flags & kTrueLengths) PutWord(tables[t], firmware::acpi::kHeaderLengthOffset, tables[t].size());
-    Require(SimPlaceAcpiBytes(rsdpAddress, tables[kRsdp].data(), static_cast<uint32_t>(tables[kRsdp].size()), 0) == 0);
-    for (size_t t = kRsdt; t < kTableCount; ++t)
-        Require(SimPlaceAcpiBytes(kSlots[t].address, tables[t].data(), static_cast<uint32_t>(tables[t].size()),
-                                  (flags & kOsService) != 0) == 0);
+        if (set.flags & kTrueLengths) PutWord(set.tables[t], firmware::acpi::kHeaderLengthOffset, set.tables[t].size());
+    for (size_t t = kRsdp; t < kTableCount; ++t) {
+        const std::vector<uint8_t>& bytes = set.tables[t];
+        const int offer = t != kRsdp && (set.flags & kOsService) != 0;
+        Require(SimPlaceAcpiBytes(TableAddress(static_cast<Table>(t), set.rsdpOffset), bytes.data(),
+                                  static_cast<uint32_t>(bytes.size()), offer) == 0);
+    }
 }
 
 // What a table search found carries the signature, or (for "FACP") leads to a DSDT.
@@ -125,16 +87,17 @@ void CheckFound(KesmoPhysAddr found, uint32_t signature) {
 }
 
 // Without the OS service a table read is the table in memory, cut to the buffer.
-void CheckTableRead(KesmoPhysAddr fadt, uint32_t bufferSize, bool osService) {
+uint32_t CheckTableRead(KesmoPhysAddr fadt, uint32_t bufferSize, bool osService) {
     std::vector<uint8_t> buffer(bufferSize);  // exactly that size: a write past it is caught
     const uint32_t read = firmware::ReadAcpiTable(firmware::kAcpiSignatureFacp, buffer.data(), bufferSize);
     Require(read <= 1);
-    if (read == 0 || osService) return;
+    if (read == 0 || osService) return read;
     Require(fadt != 0);
     const uint32_t length = std::min(PhysWord(fadt + firmware::acpi::kHeaderLengthOffset), bufferSize);
     std::vector<uint8_t> memory(length);
     Require(SimReadPhys(fadt, memory.data(), length) == 0);
     Require(std::equal(memory.begin(), memory.end(), buffer.begin()));
+    return read;
 }
 
 // A buffer found is the word after the DSDT's first "RAMB" as memory holds it.
@@ -173,49 +136,75 @@ bool RunLeftBoardAsBuilt(uint32_t variableBuffer) {
                          facs <= sim::layout::kAcpiTablesBase + sim::layout::kAcpiTablesSize - firmware::kFacsMappedSize);
 }
 
+// What one discovery answered.
+struct Answers {
+    KesmoPhysAddr fadt, dsdt;
+    uint32_t fullRead, shortRead, pm1Port, variableBuffer, variableValue, lockTaken, kopw, kotr;
+    uint32_t kopwFields[8], kotrFields[6];
+    bool operator==(const Answers&) const = default;
+};
+
+Answers Discover(bool osService) {
+    firmware::ResetDiscovery();
+    Answers a{};
+    a.fadt = firmware::FindAcpiTable(firmware::kAcpiSignatureFacp);
+    CheckFound(a.fadt, firmware::kAcpiSignatureFacp);
+    a.dsdt = firmware::FindAcpiTable(firmware::kAcpiSignatureDsdt);
+    CheckFound(a.dsdt, firmware::kAcpiSignatureDsdt);
+    a.fullRead = CheckTableRead(a.fadt, 4096, osService);
+    a.shortRead = CheckTableRead(a.fadt, 16, osService);
+
+    a.pm1Port = firmware::GetPm1EventPort();
+    a.variableBuffer = firmware::FindVariableBuffer();
+    CheckVariableBuffer(a.fadt, a.variableBuffer);
+    a.variableValue = firmware::GetBiosVariable(u"Setup", &firmware::kSetupVariableGuid, 2, 1);
+    Require(a.variableBuffer != firmware::kNoVariableBuffer || a.variableValue == 0);
+    a.lockTaken = firmware::AcquireGlobalLock(3);
+    if (a.lockTaken) firmware::ReleaseGlobalLock();
+
+    a.kopw = floq::LookupDsdtRecord("KOPW", a.kopwFields, 8);
+    a.kotr = floq::LookupDsdtRecord("KOTR", a.kotrFields, 6);
+    return a;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
-    const uint8_t flags = static_cast<uint8_t>(in.Word(1));
-    const uint32_t rsdpOffset = in.Word(4) % sim::kLegacyBiosSize;
-    std::vector<uint8_t> tables[kTableCount];
-    for (size_t t = 0; t < kTableCount; ++t) tables[t] = in.Chunk(kSlots[t].room);
-
-    const bool osService = (flags & kOsService) != 0;
+    const TableSet set = Decode(data, size);
+    const bool osService = (set.flags & kOsService) != 0;
     if (!g_boardBuilt || g_boardHasOsService != osService) {
         Require(SimSelectBoard(osService ? "k900b" : "k900b-no-fwtable") == 0);
         SimExactMappings(1);
         g_boardBuilt = true;
         g_boardHasOsService = osService;
     }
-    InstallTables(flags, rsdpOffset, tables);
-    firmware::ResetDiscovery();
+    InstallTables(set);
     SimResetCounters();
     SimClearPortLog();
 
-    const KesmoPhysAddr fadt = firmware::FindAcpiTable(firmware::kAcpiSignatureFacp);
-    CheckFound(fadt, firmware::kAcpiSignatureFacp);
-    CheckFound(firmware::FindAcpiTable(firmware::kAcpiSignatureDsdt), firmware::kAcpiSignatureDsdt);
-    CheckTableRead(fadt, 4096, osService);
-    CheckTableRead(fadt, 16, osService);
-
-    firmware::GetPm1EventPort();
-    const uint32_t buffer = firmware::FindVariableBuffer();
-    CheckVariableBuffer(fadt, buffer);
-    const uint32_t value = firmware::GetBiosVariable(u"Setup", &firmware::kSetupVariableGuid, 2, 1);
-    Require(buffer != firmware::kNoVariableBuffer || value == 0);
-    if (firmware::AcquireGlobalLock(3)) firmware::ReleaseGlobalLock();
-
-    uint32_t fields[8];
-    floq::LookupDsdtRecord("KOPW", fields, 8);
-    floq::LookupDsdtRecord("KOTR", fields, 6);
+    const Answers first = Discover(osService);
+    if (set.flags & kRepeat) {
+        // The reset forgets what discovery found before: the same answers after
+        // the board's own tables as after a FADT that names no FACS, no SMI
+        // command port and no PM1 block.
+        TableSet board = BoardTableSet(set.flags & kOsService);
+        TableSet bare = board;
+        for (const uint32_t offset : {firmware::acpi::kFadtFacsOffset, firmware::acpi::kFadtSmiCommandOffset,
+                                      firmware::acpi::kFadtPm1aEventBlockOffset})
+            PutWord(bare.tables[kFadt], offset, 0);
+        for (const TableSet* before : {&board, &bare}) {
+            InstallTables(*before);
+            Discover(osService);
+            InstallTables(set);
+            Require(Discover(osService) == first);
+        }
+    }
 
     // Every mapping made was released once, and so was every allocation.
     Require(SimOpenMappingCount() == 0 && Counter("unmap_unknown") == 0);
     Require(Counter("map") - Counter("map_failure") == Counter("unmap"));
     Require(SimLiveAllocationCount() == 0 && Counter("free_unknown") == 0);
 
-    g_boardBuilt = RunLeftBoardAsBuilt(buffer);
+    g_boardBuilt = RunLeftBoardAsBuilt(first.variableBuffer);
     return 0;
 }

@@ -56,14 +56,14 @@ uint8_t* PhysMemory::Resolve(uint64_t phys, uint64_t length) {
 bool PhysMemory::Read(uint64_t phys, void* out, uint64_t length) {
     uint8_t* p = Resolve(phys, length);
     if (p == nullptr) return false;
-    std::memcpy(out, p, length);
+    if (length != 0) std::memcpy(out, p, length);  // an empty read may come with no buffer at all
     return true;
 }
 
 bool PhysMemory::Write(uint64_t phys, const void* in, uint64_t length) {
     uint8_t* p = Resolve(phys, length);
     if (p == nullptr) return false;
-    std::memcpy(p, in, length);
+    if (length != 0) std::memcpy(p, in, length);
     return true;
 }
 

@@ -59,6 +59,8 @@ TEST_F(TableOverride, PlacedBytesLandAsTheyAreAndTheOsOffersThemOnlyWhenAsked) {
     EXPECT_EQ(SimPlaceAcpiBytes(end - 4, fadt.data(), 8, 0), -1);
     EXPECT_EQ(SimPlaceAcpiBytes(0x12345000, fadt.data(), 8, 0), -1);
     EXPECT_EQ(SimPlaceAcpiBytes(end, nullptr, 0, 1), 0);
+    EXPECT_EQ(SimReadPhys(end - 4, nullptr, 0), 0);
+    EXPECT_EQ(SimWritePhys(end - 4, nullptr, 0), 0);
 }
 
 TEST_F(TableOverride, AnExactMappingReachesTheBoardWhenUnmappedAndKeepsOthersWrites) {
