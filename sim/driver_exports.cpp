@@ -7,17 +7,28 @@
 using sim::Board;
 using sim::Counter;
 
+namespace {
+
+// The board behind the port operations, which busy waits call hundreds of times a transaction.
+// Built on first use; a selection or reset rebuilds it in place, so the address holds.
+Board& PortBoard() {
+    static Board& board = Board::Instance();
+    return board;
+}
+
+}  // namespace
+
 extern "C" {
 
 void KSTDCALL GetPortVal(uint16_t port, uint32_t* value, uint8_t size) {
-    Board& b = Board::Instance();
+    Board& b = PortBoard();
     b.Advance(sim::cost::kPortAccessUs);
     const uint32_t v = b.Ports().In(port, size, b.NowUs());
     if (value) *value = v;
 }
 
 void KSTDCALL SetPortVal(uint16_t port, uint32_t value, uint8_t size) {
-    Board& b = Board::Instance();
+    Board& b = PortBoard();
     b.Advance(sim::cost::kPortAccessUs);
     b.Ports().Out(port, value, size, nullptr, b.NowUs());
 }
@@ -56,7 +67,7 @@ KesmoPhysAddr KSTDCALL AllocatePhysMemory(uint32_t size, KesmoHandle* handle) {
 void KSTDCALL FreePhysMemory(KesmoHandle handle) { Board::Instance().Memory().Free(handle); }
 
 void KSTDCALL SetPortValReg(uint16_t port, uint32_t value, uint8_t size, KesmoRegisterArg registers) {
-    Board& b = Board::Instance();
+    Board& b = PortBoard();
     b.Advance(sim::cost::kPortAccessUs);
 #if defined(__x86_64__)
     KesmoRegisterImage image = registers ? *registers : KesmoRegisterImage{};

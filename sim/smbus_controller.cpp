@@ -93,14 +93,14 @@ void SmbusHostController::Update() {
 
 uint8_t SmbusHostController::HostStatus() {
     Update();
-    return static_cast<uint8_t>(status_ | (Busy() ? kHostBusy : 0) | (inUse_ ? kInUse : 0));
+    return StatusBits();
 }
 
 uint32_t SmbusHostController::In(uint16_t port, unsigned) {
     Update();
     switch (port - base_) {
     case kStatus: {
-        const uint8_t value = HostStatus();
+        const uint8_t value = StatusBits();
         inUse_ = true;
         return value;
     }

@@ -58,6 +58,10 @@ private:
 
     void Update();  // applies what board time has brought: completions, the end of a firmware hold
     bool Busy() const { return transactionRunning_ || firmwareBusy_; }
+    // The host status as it reads, as of the last Update.
+    uint8_t StatusBits() const {
+        return static_cast<uint8_t>(status_ | (Busy() ? kHostBusy : 0) | (inUse_ ? kInUse : 0));
+    }
     void Start();
     void WriteRegister(uint8_t& reg, uint32_t value);
 

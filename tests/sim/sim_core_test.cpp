@@ -109,6 +109,49 @@ TEST_F(SimCore, PortsReachTheirDeviceAndEveryAccessIsLogged) {
     sim::Board::Instance().Reset();  // the latch leaves before the board forgets it
 }
 
+TEST_F(SimCore, OverlappingPortRangesAnswerFromTheFirstAttachedAndALeftBoardForgetsThem) {
+    LatchPort first, second;
+    first.latched = 0x11;
+    second.latched = 0x22;
+    sim::Board::Instance().Ports().Attach(0x300, 0x301, &first);
+    sim::Board::Instance().Ports().Attach(0x301, 0x302, &second);
+    const struct {
+        uint16_t port;
+        uint32_t expected;
+    } cases[] = {{0x2FF, 0xFF}, {0x300, 0x11}, {0x301, 0x11}, {0x302, 0x22}, {0x303, 0xFF}};
+    for (const auto& c : cases) {
+        uint32_t v = 0;
+        GetPortVal(c.port, &v, 1);
+        EXPECT_EQ(v, c.expected) << std::hex << c.port;
+    }
+    sim::Board::Instance().Reset();
+    uint32_t v = 0;
+    GetPortVal(0x301, &v, 1);
+    EXPECT_EQ(v, 0xFFu) << "a rebuilt board decodes only its own devices' ports";
+}
+
+TEST_F(SimCore, PortLogKeepsTheNewestAccessesOnceFullAndStartsOverWhenCleared) {
+    constexpr uint32_t kCapacity = sim::PortBus::kLogCapacity;
+    constexpr uint32_t kPast = 3;
+    for (uint32_t i = 0; i < kCapacity + kPast; ++i) SetPortVal(0x400, i & 0xFF, 1);
+    ASSERT_EQ(SimPortLogCount(), kCapacity);
+    SimPortAccess a{};
+    ASSERT_EQ(SimPortLogEntry(0, &a), 0);
+    EXPECT_EQ(a.value, kPast & 0xFF) << "the oldest kept is the first one not dropped";
+    EXPECT_EQ(a.timeUs, kPast + 1);
+    ASSERT_EQ(SimPortLogEntry(kCapacity - 1, &a), 0);
+    EXPECT_EQ(a.value, (kCapacity + kPast - 1) & 0xFF);
+    EXPECT_EQ(a.timeUs, uint64_t{kCapacity} + kPast);
+    EXPECT_EQ(SimPortLogEntry(kCapacity, &a), -1);
+
+    SimClearPortLog();
+    GetPortVal(0x401, nullptr, 1);
+    ASSERT_EQ(SimPortLogCount(), 1u);
+    ASSERT_EQ(SimPortLogEntry(0, &a), 0);
+    EXPECT_EQ(a.port, 0x401);
+    EXPECT_EQ(a.write, 0);
+}
+
 TEST_F(SimCore, MsrsKeepKnownRegistersAndCountAccesses) {
     sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
     uint64_t v = 0;
