@@ -29,7 +29,7 @@ void CostSpan::End(CostSample& sample) const {
     sample.boardUs = SimVirtualTimeUs() - boardStart_;
     sample.hostCpuNs = cpuEnd - cpuStart_;
     sample.counters = ReadBoardCounters();
-    for (const char* wait : {"sleep", "tick_query"}) {
+    for (const char* wait : {"sleep", "tick_query", "smbus_transaction"}) {
         const int counter = SimCounterByName(wait);
         if (counter >= 0) sample.waits += SimCounterValue(static_cast<uint32_t>(counter));
     }

@@ -20,7 +20,9 @@ struct CostSample {
     CounterValues counters{};
     uint64_t boardUs = 0;
     uint64_t hostCpuNs = 0;
-    uint64_t waits = 0;  // sleeps and tick-count reads (busy waits): the span waited on the board
+    // Sleeps, tick-count reads and SMBus transactions (the bus time is waited out by polling the
+    // controller's status): a non-zero count means the operation waited on the board.
+    uint64_t waits = 0;
     int32_t status = 0;  // the call's answer (get and set rows); a load: the items registered
     int32_t value = 0;
 };
