@@ -20,6 +20,8 @@ public:
     void SetDefaultValue(int32_t value) { descriptor_.defaultValue = value; }
     int32_t GetStep() const { return descriptor_.step; }
     uint32_t GetMinimum() const { return descriptor_.minimum & 0xFFFFFF; }
+    // An index the item offers: 0 … count − 1 (a negative count offers none).
+    bool IndexInRange(int32_t index) const { return index >= 0 && index < descriptor_.count; }
 
 protected:
     ItemDescriptor descriptor_;

@@ -37,7 +37,7 @@ void C_AVX_OFFSET_ITEM::GetItem(ItemStatus* pStatus) {
 void C_AVX_OFFSET_ITEM::SetItem(ItemStatus* pStatus) {
     Trace("C_AVX_OFFSET_ITEM::SetItem\n");
     uint32_t word = 0;
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count || !ReadAvxWord(&word)) {
+    if (!IndexInRange(pStatus->value) || !ReadAvxWord(&word)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

@@ -40,7 +40,7 @@ void C_OCMR_ITEM_BCLK::GetItem(ItemStatus* pStatus) {
 void C_OCMR_ITEM_BCLK::SetItem(ItemStatus* pStatus) {
     Trace("C_OCMR_ITEM_BCLK::SetItem:");
     Trace("pStatus->value = %d\n", pStatus->value);
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

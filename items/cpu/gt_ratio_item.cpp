@@ -61,7 +61,7 @@ void GT_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 void GT_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

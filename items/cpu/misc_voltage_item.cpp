@@ -10,8 +10,6 @@ namespace {
 
 constexpr uint8_t kBelow = 0x80, kMagnitude = 0x7F;
 
-bool InRange(int32_t index, int32_t count) { return index >= 0 && index < count; }
-
 }  // namespace
 
 C_MISC_VOLTAGE::C_MISC_VOLTAGE(const ItemDescriptor& descriptor, uint32_t width, uint32_t offset,
@@ -30,7 +28,7 @@ void C_MISC_VOLTAGE::GetItem(ItemStatus* pStatus) {
 void C_MISC_VOLTAGE::SetItem(ItemStatus* pStatus) {
     Trace("C_MISC_VOLTAGE::SetItem Start...\n");
     const int32_t index = pStatus->value;
-    if (!InRange(index, descriptor_.count)) {
+    if (!IndexInRange(index)) {
         pStatus->status = STATUS_FAILED;
         return;
     }
@@ -64,7 +62,7 @@ void C_PCH_GPIO_VOLTAGE_ITEM::GetItem(ItemStatus* pStatus) {
 
 void C_PCH_GPIO_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
     const int32_t index = pStatus->value;
-    if (!InRange(index, descriptor_.count)) {
+    if (!IndexInRange(index)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

@@ -34,7 +34,7 @@ void C_MPS2940_VOLTAGE::GetItem(ItemStatus* pStatus) {
 
 void C_MPS2940_VOLTAGE::SetItem(ItemStatus* pStatus) {
     Trace("C_MPS2940_VOLTAGE::SetItem dCurrentIndex  : 0x%x\n", pStatus->value);
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

@@ -87,7 +87,7 @@ void C_PMIC_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 void C_PMIC_ITEM::SetItem(ItemStatus* pStatus) {
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

@@ -39,7 +39,7 @@ void C_RING_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 void C_RING_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }

@@ -39,7 +39,6 @@ private:
     // Stores every staged BIOS ratio through its hidden item with the caller's record (its
     // operation set to OP_STORE first when asStore); false if one failed.
     bool WriteStagedBiosRatios(ItemStatus* pStatus, bool asStore);
-    bool IndexInRange(int32_t value) const { return value >= 0 && value < descriptor_.count; }
 
     const TurboRatioRow* row_;
     uint8_t SwPatchFlag = 0;  // 1 while BIOS-staged ratios wait for a commit

@@ -74,7 +74,7 @@ void C_VRM_VOLTAGE_ITEM::GetItem(ItemStatus* pStatus) {
 
 void C_VRM_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
     Trace("C_VRM_VOLTAGE_ITEM::SetItem pStatus->value = 0x%x\n", pStatus->value);
-    if (pStatus->value < 0 || pStatus->value >= descriptor_.count) {
+    if (!IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;
         return;
     }
