@@ -207,6 +207,23 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_NE(text.out.find("WARNING: The flash may be inconsistent"), std::string::npos) << text.out;
 }
 
+// A read-back that comes back with a bit flipped is caught by the update's verification: once, the
+// block is written again and the update succeeds; on every read-back, no block verifies.
+TEST_F(Romflash, FlippedReadBacksAreCaughtByTheVerification) {
+    const struct {
+        const char* fault;
+        int exitCode;
+        uint32_t code;
+    } cases[] = {{"flash_read_bitflip:3:1", 0, 0}, {"flash_read_bitflip", 1, kErrFlashVerification}};
+    for (const auto& c : cases) {
+        const RunResult r = RunTool({"--json", "--fault", c.fault, "update", Capsule()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.fault << ": " << r.err;
+        const auto j = Json(r);
+        EXPECT_EQ(j["code"], c.code) << c.fault;
+        EXPECT_GE(j["faultsInjected"]["flash_read_bitflip"].get<uint64_t>(), 1u) << c.fault;
+    }
+}
+
 // The record store after an update: the flash's header and records other than "SICF", then the
 // capsule's "SICF" record, then 0xFF.
 std::vector<uint8_t> MergedStore(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& image) {
@@ -365,12 +382,14 @@ TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsI
     ExpectFlashHoldsTheCapsule(Slurp(dir + "/mended.bin"), before, capsuleImage);
 }
 
-// The temporary files a save leaves beside the state file when it is killed.
+// The temporary files a save leaves beside the state file when it is killed (of the state, or of the
+// copy of the board's records that an update keeps beside it before it flashes).
 std::vector<fs::path> TemporaryStateFiles(const std::string& state) {
     std::vector<fs::path> found;
-    const std::string prefix = fs::path(state).filename().string() + ".tmp";
+    const std::string name = fs::path(state).filename().string();
     for (const auto& e : fs::directory_iterator(fs::path(state).parent_path()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+        for (const std::string& prefix : {name + ".tmp", name + ".backup.tmp"})
+            if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
     return found;
 }
 
