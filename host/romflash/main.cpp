@@ -192,11 +192,7 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     }
     if (inconsistent) Advise(out, (std::string("WARNING: ") + kInconsistentWarning).c_str());
     if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
-    if (std::string error; backup && !backup->AfterUpdate(r, error)) {
-        AdviseNotes(out, backup);
-        std::cerr << "romflash: " << error << "\n";
-        return kExitUsage;
-    }
+    if (backup) backup->AfterUpdate(r);
     AdviseNotes(out, backup);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
@@ -394,6 +390,7 @@ int main(int argc, char** argv) {
     out.progress = common.json ? stderr : stdout;
     out.faults = &common.faults;
     int exitCode = kExitOk;
+    std::optional<romflash::RecordBackup> backup;
     if (make->parsed()) {
         exitCode = MakeCapsuleFile(outPath, recipe, out);
     } else {
@@ -408,7 +405,6 @@ int main(int argc, char** argv) {
             const std::string keptAt = backupOption->count() != 0 ? backupPath
                                        : common.stateFile.empty() ? std::string()
                                                                   : state.Path() + ".backup";
-            std::optional<romflash::RecordBackup> backup;
             if (!keptAt.empty()) backup.emplace(keptAt, common.stateFile.empty() || !state.Existed());
             exitCode = Update(module, capsule, callerId, flags, out, backup ? &*backup : nullptr);
         }
@@ -427,6 +423,10 @@ int main(int argc, char** argv) {
         std::cerr << "romflash: cannot save the board state: " << error << "\nromflash: " << state.Path()
                   << " still holds the board as it was before this command"
                   << (update->parsed() ? ": the flash this update wrote is not in it" : "") << "\n";
+        return kExitUsage;
+    }
+    if (std::string error; backup && !backup->Commit(error)) {
+        std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
     return exitCode;

@@ -1,8 +1,5 @@
 #include "host/romflash/record_backup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -74,9 +71,10 @@ std::vector<Span> BoardRecords(const uint8_t* store) {
     return out;
 }
 
+// Anything at the path, a dangling link included; an entry that cannot be looked at counts too.
 bool Exists(const std::string& path) {
-    struct stat st{};
-    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -271,10 +269,10 @@ bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, 
     return Keep(keep, error);
 }
 
-bool RecordBackup::AfterUpdate(uint32_t code, std::string& error) {
-    if (!judged_) return true;
+void RecordBackup::AfterUpdate(uint32_t code) {
+    if (!judged_) return;
     Keepsakes now;
-    if (!ReadKeepsakes(now)) return true;
+    if (!ReadKeepsakes(now)) return;
     const bool sound = StoreIsSound(now.store.data(), imageStore_.data());
     if (restoring_) {
         if (sound && SameBoardRecords(now.store.data(), kept_->store.data())) {
@@ -282,15 +280,22 @@ bool RecordBackup::AfterUpdate(uint32_t code, std::string& error) {
         } else {
             notes_.push_back("the board records kept in " + path_ +
                              " were not put back; they stay in that file for the next update");
-            return true;
+            return;
         }
     }
-    if (code != floq::kOk || !sound) return true;
+    if (code != floq::kOk || !sound) return;
     if (keepKeptBsa_) {
         now.bsaOffset = kept_->bsaOffset;
         now.bsaData = kept_->bsaData;
     }
-    return Keep(now, error);
+    next_ = std::move(now);
+}
+
+bool RecordBackup::Commit(std::string& error) {
+    if (!next_) return true;
+    const bool kept = Keep(*next_, error);
+    next_.reset();
+    return kept;
 }
 
 }  // namespace romflash

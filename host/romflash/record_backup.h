@@ -64,9 +64,12 @@ public:
     // `flags`. False, with `error`, when the copy cannot be written (nothing is to be flashed then).
     bool BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, std::string& error);
     // After the flash run that returned `code`: says whether the kept records are back, and after
-    // a successful run keeps the store the flash now holds. False, with `error`, when that copy
+    // a successful run takes the store the flash now holds as the next copy.
+    void AfterUpdate(uint32_t code);
+    // Writes that copy, once the board's state holds what it was taken from (a copy ahead of the
+    // state would be put back over the board the state still holds). False, with `error`, when it
     // cannot be written.
-    bool AfterUpdate(uint32_t code, std::string& error);
+    bool Commit(std::string& error);
 
     // What a person should know, one line each, in the order it happened.
     std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
@@ -81,6 +84,7 @@ private:
     bool judged_ = false;               // the capsule has a store to judge the flash's by
     bool restoring_ = false;
     bool keepKeptBsa_ = false;          // the flash's BSA_ differed from the copy: the copy's stays
+    std::optional<Keepsakes> next_;     // the copy to write after a successful run
     std::vector<std::string> notes_;
 };
 

@@ -53,7 +53,8 @@ Outcome UpdateAsRomflash(const std::vector<uint8_t>& file, std::vector<uint8_t>&
         m.SetCallerId(0x0100);
         o.code = m.checkImage(capsule.data(), 0, flags);
         if (o.code == 0) o.code = m.updateFirmware(capsule.data(), 0, flags);
-        if (!backup.AfterUpdate(o.code, error)) ADD_FAILURE() << error;
+        backup.AfterUpdate(o.code);
+        if (!backup.Commit(error)) ADD_FAILURE() << error;
     } else {
         ADD_FAILURE() << error;
     }
