@@ -228,7 +228,10 @@ bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, 
                          " before an earlier flash run; the update module carries over only the flash's own "
                          "BSA_ data, so romflash cannot put it back: the copy stays in that file");
     }
-    if (kept_ && (!sound || !SameBoardRecords(current.store.data(), kept_->store.data()))) {
+    // With UPD_WRITE_FV_BACKUP asked for, the capsule's own store replaces the board's, by request.
+    const bool writesCapsuleStore = (flags & floq::UPD_WRITE_FV_BACKUP) != 0;
+    if (kept_ && !writesCapsuleStore && (!sound || !SameBoardRecords(current.store.data(), kept_->store.data()))) {
+        holdCopy_ = true;  // until the kept records are back, the copy is the only place that has them
         std::vector<uint8_t> store(kStoreSize);
         const bool wasSigned =
             sim::image::CheckSignature(capsule.data(), capsule.size()) == sim::image::Signature::Valid;
@@ -257,8 +260,9 @@ bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, 
         return true;
     }
     if (!sound) {
-        notes_.push_back("the record store is damaged and no copy of it was kept (" + path_ +
-                         "): the records it lost cannot be put back; the update keeps those that are whole");
+        if (!writesCapsuleStore)
+            notes_.push_back("the record store is damaged and no copy of it was kept (" + path_ +
+                             "): the records it lost cannot be put back; the update keeps those that are whole");
         return true;
     }
     Keepsakes keep = current;
@@ -283,7 +287,7 @@ void RecordBackup::AfterUpdate(uint32_t code) {
             return;
         }
     }
-    if (code != floq::kOk || !sound) return;
+    if (code != floq::kOk || !sound || (holdCopy_ && !restoring_)) return;
     if (keepKeptBsa_) {
         now.bsaOffset = kept_->bsaOffset;
         now.bsaData = kept_->bsaData;

@@ -83,6 +83,7 @@ private:
     std::optional<Keepsakes> kept_;     // the usable copy found before the update
     bool judged_ = false;               // the capsule has a store to judge the flash's by
     bool restoring_ = false;
+    bool holdCopy_ = false;             // the store lacks the kept records: the copy is not replaced
     bool keepKeptBsa_ = false;          // the flash's BSA_ differed from the copy: the copy's stays
     std::optional<Keepsakes> next_;     // the copy to write after a successful run
     std::vector<std::string> notes_;

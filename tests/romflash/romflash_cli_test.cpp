@@ -474,6 +474,24 @@ TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten
         EXPECT_TRUE(after == clean) << "the flash as a clean update leaves it";
     }
 
+    // A capsule whose store cannot carry them (it has no "SICF" record) leaves them in the copy, which
+    // that update does not replace; the next capsule that can puts them back.
+    const std::string noSicf = dir + "/nosicf.cap";
+    ASSERT_EQ(RunTool({"--state", fresh, "make-capsule", noSicf, "--no-sicf"}).exitCode, 0);
+    fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
+    fs::remove(state + ".backup");
+    ASSERT_EQ(RunTool({"--state", state, "--fault", "power_cut:154:1", "update", capsule}).exitCode, 1);
+    // An update that keeps its copy elsewhere leaves a sound store without the board's records.
+    ASSERT_EQ(RunTool({"--state", state, "update", capsule, "--backup", dir + "/elsewhere"}).exitCode, 0);
+    const RunResult without = RunTool({"--state", state, "update", noSicf});
+    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_NE(without.out.find("this capsule's store cannot carry them"), std::string::npos) << without.out;
+    const RunResult with = RunTool({"--state", state, "update", capsule});
+    EXPECT_EQ(with.exitCode, 0) << with.err;
+    EXPECT_NE(with.out.find("are back in the record store"), std::string::npos) << with.out;
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+    EXPECT_TRUE(Slurp(dir + "/after.bin") == clean);
+
     // Without the kept copy the records are gone: the update says so, and the module writes the
     // image's header with what was whole, saying that too.
     fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
