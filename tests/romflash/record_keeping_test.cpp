@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ using romflash::kStoreSize;
 
 constexpr uint32_t kFvBackup = 0x01060000, kFvBackupSize = 0x10000;
 constexpr uint32_t kAlways = 0xFFFFFFFF;
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers a run costs about ten times as much: every 16th position, and every position
+// whose request is one of the record store's.
+constexpr uint32_t kStride = 16;
+#else
+constexpr uint32_t kStride = 1;
+#endif
 
 std::vector<uint8_t> Chip(uint32_t offset, uint32_t length) {
     std::vector<uint8_t> out(length);
@@ -130,15 +138,32 @@ TEST_P(CutUpdate, ThenAPlainUpdateLeavesTheRecordsOfACleanOne) {
 
     // A clean update: what every cut one must end in, and the chances the fault has in it.
     const uint64_t checksBefore = SimFaultChecksMade(kind);
+    const uint32_t requestsBefore = SimFlashRequestCount();
     ASSERT_EQ(Update(true).code, 0u);
     const uint32_t chances = static_cast<uint32_t>(SimFaultChecksMade(kind) - checksBefore);
+    // The chances of the store's requests: every served request is a power-cut chance, every erase
+    // or write request one of its kind.
+    std::set<uint32_t> storeChances;
+    for (uint32_t i = requestsBefore, chance = 0; i < SimFlashRequestCount(); ++i) {
+        SimFlashRequest q{};
+        ASSERT_EQ(SimFlashRequestAt(i, &q), 0);
+        const bool counts = plan.kind == sim::FaultKind::PowerCut ||
+                            q.command == (plan.kind == sim::FaultKind::FlashEraseFailure ? 0x22 : 0x23);
+        if (!counts) continue;
+        if (q.command != 0x20 && q.command != 0x24 && q.offset >= kStoreOffset && q.offset < kStoreOffset + kStoreSize)
+            storeChances.insert(chance);
+        ++chance;
+    }
+    ASSERT_FALSE(storeChances.empty());
     const Board clean = Keepsakes();
     ASSERT_GT(chances, 0u);
     ASSERT_EQ(romflash::BoardRecordCount(clean.store.data()), 2u) << "the board's BOOT and OEMD records";
     ASSERT_EQ(clean.bsa, before.bsa) << "the update keeps the board's BSA_ data";
 
-    uint32_t damaged = 0, putBack = 0;
+    uint32_t damaged = 0, putBack = 0, run = 0;
     for (uint32_t at = 0; at < chances; ++at) {
+        if (at % kStride != 0 && storeChances.count(at) == 0) continue;
+        ++run;
         SCOPED_TRACE(::testing::Message() << plan.name << " at chance " << at << " of " << chances << ", "
                                           << blocks << " changed blocks");
         ASSERT_NO_FATAL_FAILURE(FreshBoard());
@@ -169,8 +194,9 @@ TEST_P(CutUpdate, ThenAPlainUpdateLeavesTheRecordsOfACleanOne) {
         EXPECT_EQ(restored, lost) << (next.notes.empty() ? "no note" : next.notes[0]);
         putBack += restored;
     }
-    std::printf("%s, %u changed blocks: %u chances, the store lost records %u times, put back %u times\n", plan.name,
-                blocks, chances, damaged, putBack);
+    std::printf("%s, %u changed blocks: %u chances (%u of them run), the store lost records %u times, put back %u "
+                "times\n",
+                plan.name, blocks, chances, run, damaged, putBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, CutUpdate, ::testing::Combine(::testing::Values(0u, 1u, 20u, 100u), ::testing::ValuesIn(kPlans)),
