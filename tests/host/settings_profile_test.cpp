@@ -72,10 +72,11 @@ TEST_F(SettingsProfile, SavedChangedAppliedAndReadBack) {
     const auto applied = Tool({"--json", "apply", Path("profile.json")});
     ASSERT_EQ(applied.exitCode, 0) << applied.err;
     const auto j = nlohmann::json::parse(applied.out);
-    // The power limit reads by the power control's mode, so it differs too while the control is on.
-    ASSERT_EQ(j["changes"].size(), 3u) << applied.out;
-    const char* order[] = {kOverclocking, kPowerControl, "0x0B060081"};
-    for (size_t i = 0; i < 3; ++i) {
+    // The power limit reads by the power control's mode, so it differs too while the control is on; the
+    // control programs it, and it is read again after that set: it holds the profile's value by then.
+    ASSERT_EQ(j["changes"].size(), 2u) << applied.out;
+    const char* order[] = {kOverclocking, kPowerControl};
+    for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(j["changes"][i]["id"], order[i]) << "registration order";
         EXPECT_EQ(j["changes"][i]["status"], 1);
     }
@@ -83,6 +84,7 @@ TEST_F(SettingsProfile, SavedChangedAppliedAndReadBack) {
     EXPECT_EQ(j["changes"][0]["to"], 0);
     EXPECT_EQ(j["operation"], 3);
     EXPECT_TRUE(j["failed"].empty());
+    EXPECT_TRUE(j["notHeld"].empty()) << "every item read back holds the profile's value";
     EXPECT_EQ(Value(kOverclocking), 0);
     EXPECT_EQ(Value(kPowerControl), 0);
     EXPECT_EQ(Saved(), saved) << "the board reads back as it was saved";
