@@ -155,7 +155,7 @@ std::optional<std::string> PhysicalText(const ItemView& item) {
 
 std::string ReadBackText(const ItemView& item) {
     if (item.status != STATUS_OK && item.status != (STATUS_OK | STATUS_DEFAULT))
-        return "cannot be read back (" + StatusText(item.status) + ")";
+        return "cannot be read back (" + StatusText(item.status) + "), so what it holds is not known";
     const auto physical = PhysicalText(item);
     return "reads " + std::to_string(item.value) + (physical ? " (" + *physical + ")" : "");
 }
