@@ -214,7 +214,16 @@ TEST_F(SettingsProfile, AnItemThatWritesOthersIsSetFirstAndEveryItemIsReadBack) 
                                "  0x0B060055 Set Power Save C-state: wants 1, reads 0\n"))
         << mixed.out;
     EXPECT_EQ(Value(kCStates), 255);
-    EXPECT_EQ(Files(), (std::set<std::string>{"board.state", "mixed.json", "profile.json"}));
+
+    // Power saving on, but one hot plug switch on too: set first, the power-save item leaves the switch
+    // to the profile.
+    Write("partial.json", std::string(R"({"items": [{"id": "0x0B070070", "value": 1}, {"id": ")") + kPowerSave +
+                              R"(", "value": 1}]})");
+    const auto partial = Tool({"--json", "apply", Path("partial.json")});
+    EXPECT_EQ(partial.exitCode, 0) << partial.out << partial.err;
+    EXPECT_EQ(Value("0x0B070070"), 1);
+    EXPECT_EQ(Value(kPowerSave), 1);
+    EXPECT_EQ(Files(), (std::set<std::string>{"board.state", "mixed.json", "partial.json", "profile.json"}));
 }
 
 // Every value another than the saved one, inside what the item offers.
