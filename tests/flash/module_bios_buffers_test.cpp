@@ -105,7 +105,13 @@ TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
 TEST_F(BiosBuffers, DsdtAddressZeroMeansOwnBuffers) {
     sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kFadtAddress,
                                       sim::StandardFadt(uint32_t(sim::acpi_layout::kFacsAddress), 0));
+    SimReceivedClear();
     ASSERT_EQ(Check(), 0u);
+    for (uint32_t i = 0; i < SimReceivedCount(); ++i) {
+        SimReceivedRecord r{};
+        ASSERT_EQ(SimReceivedAt(i, &r), 0);
+        EXPECT_NE(r.kind, uint32_t{SIM_RECEIVED_MAP_REFUSED}) << "a mapping of 0x" << std::hex << r.value << " tried";
+    }
     EXPECT_EQ(SimLiveAllocationCount(), 4u) << "own secure-flash buffers";
     EXPECT_EQ(Counter(sim::Counter::UnmapUnknown), 0u);
     ExpectOnlySecureFlashBuffersHeld();

@@ -5,6 +5,7 @@
 #include "hw/hw_status.h"
 #include "hw/mmio.h"
 #include "hw/pci_config.h"
+#include "hw/phys_mapping.h"
 #include "hw/port_io.h"
 #include "sim/board.h"
 #include "sim/chipset_layout.h"
@@ -114,6 +115,35 @@ TEST_F(Primitives, AFailedMappingLeavesEveryOutputAloneAndSaysInvalid) {
     EXPECT_EQ(w, 0xABCD);
     EXPECT_EQ(d, 0xABCDEF01u);
     EXPECT_EQ(MmioRead32(0x12345678, &d), HW_STATUS_INVALID);  // nothing decodes there
+}
+
+// An address read from a firmware table may be 0 (no such table): such an
+// address, like an empty length, is never offered to the driver.
+TEST_F(Primitives, APhysMappingOfAddressZeroOrNoBytesIsNeverTried) {
+    struct Case {
+        const char* what;
+        KesmoPhysAddr address;
+        uint32_t length;
+        bool mapped;
+        uint64_t maps;  // mappings the driver was asked for
+    };
+    const Case cases[] = {
+        {"address 0", 0, 36, false, 0},
+        {"no bytes", 0xFEDC5998, 0, false, 0},
+        {"a register page", 0xFEDC5000, 0x1000, true, 1},
+        {"nothing decodes there", 0x12340000, 36, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimResetCounters();
+        {
+            const PhysMapping mapping(c.address, c.length);
+            EXPECT_EQ(static_cast<bool>(mapping), c.mapped);
+            EXPECT_EQ(SimOpenMappingCount(), c.mapped ? 1u : 0u);
+        }
+        EXPECT_EQ(Counter("map"), c.maps);
+        EXPECT_EQ(Counter("unmap"), c.mapped ? 1u : 0u) << "released at the end of its scope";
+    }
 }
 
 TEST_F(Primitives, PciReadsGoThroughTheConfigurationWindow) {
