@@ -4,6 +4,7 @@
 
 #include "hw/hw_status.h"
 #include "hw/mmio.h"
+#include "hw/msr.h"
 #include "hw/pci_config.h"
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
@@ -55,6 +56,36 @@ TEST_F(Primitives, PortsAreReadAndWrittenInTheirWidths) {
     EXPECT_EQ(log[1].size, 4);
     EXPECT_TRUE(log[2].write);
     EXPECT_EQ(log[2].port, 0x381);
+}
+
+// A driver that returns without writing a read's result leaves the value the
+// service started from: 0, not what the stack held (these tests build the
+// services with uninitialised locals filled with a pattern).
+TEST_F(Primitives, DriverResultsReadAsZeroWhenTheDriverLeavesThemUnwritten) {
+    WordPort device;
+    sim::Board::Instance().Ports().Attach(0x380, 0x383, &device);
+    sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
+    struct Case {
+        const char* what;
+        uint64_t (*read)();
+        void (*leaveUnwritten)();
+        uint64_t answered;
+    };
+    const Case cases[] = {
+        {"a port's byte", [] { return uint64_t{PortReadByte(0x380)}; },
+         [] { SimDriverLeavePortReadUnwritten(0x380); }, 0xD4},
+        {"a port's dword", [] { return uint64_t{PortReadDword(0x380)}; },
+         [] { SimDriverLeavePortReadUnwritten(0x380); }, 0xA1B2C3D4},
+        {"an MSR", [] { return ReadMsr(0x1A0); }, [] { SimDriverLeaveMsrReadUnwritten(0x1A0); }, 0x850089},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDriverWriteEveryRead();
+        EXPECT_EQ(c.read(), c.answered);
+        c.leaveUnwritten();
+        EXPECT_EQ(c.read(), 0u);
+    }
+    SimDriverWriteEveryRead();
 }
 
 TEST_F(Primitives, MmioMapsTheWholePageHoldingTheRegister) {
