@@ -1,8 +1,9 @@
 // Fault campaigns over every item registered on the default board, one test
 // per item group (the large CPU tuning group in parts), so that they run in
-// parallel, and over the items a board variant sends down another path. Each item's GetItem, and its SetItem with its last valid value to
-// be stored and applied, meet every fault kind their devices check, at every
-// chance of it; the board's invariants hold after every run.
+// parallel, and over the items a board variant sends down another path. Each
+// item's GetItem, and its SetItem with its last valid value to be stored and
+// applied, meet every fault kind their devices check, at every chance of it;
+// the board's invariants hold after every run.
 #include "tests/reliability/fault_campaign.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::string Name(const ::testing::TestParamInfo<GroupPart>& info) {
     return text;
 }
 
-// Runs the campaign over `ids` on `board` and reports every violation.
+// Runs the campaign over `ids` and reports every violation.
 void RunOver(FaultCampaign& campaign, const std::vector<ItemId>& ids, const std::string& label) {
     ASSERT_FALSE(ids.empty());
     EXPECT_TRUE(campaign.LoadViolations().empty());
