@@ -66,30 +66,34 @@ TEST_F(ToolFaults, EachToolRefusesAKindNoneOfItsCommandsCanFireAndFiresEveryOthe
     // A board and a capsule of its own for romflash's commands.
     ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"--state", Path("board.state"), "make-capsule", Path("c.cap")}).exitCode, 0);
     for (const Tool& tool : Tools()) {
+        // The command that reaches the device of the kind: every item's read, a check, an update, the
+        // pre-check that reads the flash.
+        const auto run = [&](const std::string& kind) {
+            std::vector<std::string> args = {"--state", Path("board.state"), "--json", "--fault", kind + ":0:1"};
+            if (std::string(tool.name) == "tunectl") args.insert(args.end(), {"save", Path("profile.json")});
+            else if (kind == "map_failure") args.insert(args.end(), {"check", Path("c.cap")});
+            else if (kind == "flash_read_bitflip") args.insert(args.end(), {"precheck", "1"});
+            else args.insert(args.end(), {"update", Path("c.cap")});
+            return tool_test::Run(tool.path, args);
+        };
+        // First every kind the tool refuses: nothing in the folder changes.
+        const auto before = Snapshot();
         for (uint32_t k = 0; k < SimFaultKindCount(); ++k) {
             const std::string kind = SimFaultName(k);
+            if (std::find(tool.kinds.begin(), tool.kinds.end(), kind) != tool.kinds.end()) continue;
             SCOPED_TRACE(std::string(tool.name) + " " + kind);
-            const bool fires = std::find(tool.kinds.begin(), tool.kinds.end(), kind) != tool.kinds.end();
-            // The command that reaches the device of the kind: every item's read, a check, an update, the
-            // pre-check that reads the flash.
-            std::vector<std::string> command = {"save", Path("profile.json")};
-            if (std::string(tool.name) == "romflash")
-                command = kind == "map_failure"          ? std::vector<std::string>{"check", Path("c.cap")}
-                          : kind == "flash_read_bitflip" ? std::vector<std::string>{"precheck", "1"}
-                                                         : std::vector<std::string>{"update", Path("c.cap")};
-            std::vector<std::string> args = {"--state", Path("board.state"), "--json", "--fault", kind + ":0:1"};
-            args.insert(args.end(), command.begin(), command.end());
-            const auto before = Snapshot();
-            const RunResult r = tool_test::Run(tool.path, args);
-            if (!fires) {
-                EXPECT_EQ(r.exitCode, 2);
-                EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, std::string(tool.name) + ": fault kind \"" + kind +
-                                     "\" would never fire: no command of this tool reaches the " +
-                                     SimFaultKindDevice(k) + " (kinds: " + Joined(tool.kinds) + ")\n");
-                EXPECT_EQ(Snapshot(), before) << "nothing changed";
-                continue;
-            }
+            const RunResult r = run(kind);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string(tool.name) + ": fault kind \"" + kind +
+                                 "\" would never fire: no command of this tool reaches the " + SimFaultKindDevice(k) +
+                                 " (kinds: " + Joined(tool.kinds) + ")\n");
+        }
+        EXPECT_EQ(Snapshot(), before) << tool.name << ": a refused fault changed the folder";
+        // Then every kind it takes fires once.
+        for (const std::string& kind : tool.kinds) {
+            SCOPED_TRACE(std::string(tool.name) + " " + kind);
+            const RunResult r = run(kind);
             EXPECT_NE(r.exitCode, 2) << r.err;
             EXPECT_EQ(tool_test::Json(r)["faultsInjected"][kind], 1) << r.out;
         }
