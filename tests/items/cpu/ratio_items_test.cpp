@@ -119,7 +119,9 @@ TEST_F(RatioItems, ABiosCommitWithNothingStagedWritesOnlyTheCommitByte) {
     EXPECT_EQ(Commit(OP_STORE).status, STATUS_OK);
     EXPECT_EQ(OcmrByte(0x37), 2u);
     for (uint32_t offset = 0x38; offset <= 0x3F; ++offset) EXPECT_EQ(OcmrByte(offset), 0u);
-    EXPECT_EQ(Counter("smi") - smis, 2u) << "one read and one write of the commit byte";
+    // One read of the commit byte (it holds 0: asked twice, as a 0 back may be no answer), one
+    // write and its read-back.
+    EXPECT_EQ(Counter("smi") - smis, 4u);
     EXPECT_EQ(SimReadMsr(kTurboRatioLimit), kDefaultPTurbo);
 }
 
