@@ -92,6 +92,31 @@ TEST_F(RatioItems, TheDefaultRatioOfEachGroupComesFromItsOwnBiosByte) {
     }
 }
 
+TEST_F(RatioItems, ARatioTheBiosDidNotAnswerIsNotReported) {
+    // The default ratio of a group is read when first asked for.
+    Select(CpuSlot::PCoreSelect, 3);
+    SimArmFault(FaultKind("variable_service_absent"), 0, kForever);
+    const ItemStatus unanswered = Get(CpuSlot::PDefaultRatioView);
+    SimClearFaults();
+    EXPECT_EQ(unanswered.status, STATUS_FAILED);
+    EXPECT_EQ(unanswered.value, test_support::kUntouchedValue);
+    EXPECT_EQ(Get(CpuSlot::PDefaultRatioView).value, 55 - 8) << "read once the BIOS answers";
+
+    // Without the efficient cores' base ratio from the BIOS their indexes mean nothing.
+    Build("k900b", [] { SimArmFault(FaultKind("variable_service_absent"), 0, kForever); });
+    SimClearFaults();
+    EXPECT_EQ(Info(CpuSlot::ECoreRatio).count, 0);
+    for (int32_t group : {0, 2}) {
+        Select(CpuSlot::ECoreSelect, group);
+        const ItemStatus s = Get(CpuSlot::ECoreRatio);
+        EXPECT_EQ(s.status, STATUS_FAILED);
+        EXPECT_EQ(s.value, test_support::kUntouchedValue);
+        EXPECT_EQ(Set(CpuSlot::ECoreRatio, 0, OP_APPLY).status, STATUS_FAILED);
+    }
+    EXPECT_EQ(plugin::ECoreLiveRatios[0], 0u) << "nothing staged";
+    EXPECT_EQ(Info(CpuSlot::PCoreRatio).count, 56) << "the performance cores take their base from the processor";
+}
+
 TEST_F(RatioItems, ALiveCommitChangesOnlyTheStagedGroupsAndTheCoresCeiling) {
     EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
     EXPECT_EQ(Stage(2, 62, OP_APPLY).status, STATUS_OK);
