@@ -137,6 +137,14 @@ TEST_F(CpuItems, GraphicsRatioSetsLiveAndStoresOnlyWhenAsked) {
     EXPECT_EQ(Set(CpuSlot::GraphicsRatio, 10, OP_STORE).status, STATUS_FAILED);
     EXPECT_EQ(Phys8(kRatioOverride), 45);
     EXPECT_EQ(OcmrByte(0x35), 45u);
+
+    // A BIOS setting the variable service never answered: the ratio runs, the set fails.
+    SimClearFaults();
+    SimArmFault(FaultKind("variable_service_absent"), 0, 1);
+    EXPECT_EQ(Set(CpuSlot::GraphicsRatio, 10, OP_STORE).status, STATUS_FAILED);
+    EXPECT_EQ(SimFaultsInjected(FaultKind("variable_service_absent")), 1u);
+    EXPECT_EQ(Vf(1) & 0xFF, 11u);
+    EXPECT_EQ(OcmrByte(0x35), 45u);
 }
 
 }  // namespace
