@@ -152,15 +152,28 @@ TEST_F(OcMailbox, BusyAfterTheWriteTimesOutWithTheOutputsUntouched) {
 
 TEST_F(OcMailbox, UnstableReadBacksLeaveTheRecordAlone) {
     // Reads that may see the fault: the first poll, the second pass of the second poll, then the
-    // first read-back.
-    SimArmFault(Fault("mailbox_unstable"), 2, 1);
-    OcCapability cap{7, 7, 7, 7, kOcDomainCores};
-    uint32_t completion = 0x33;
-    EXPECT_EQ(GetOcCapability(&cap, &completion), HW_STATUS_INVALID);
-    EXPECT_EQ(SimFaultsInjected(Fault("mailbox_unstable")), 1u);
-    EXPECT_EQ(cap.MaxRatio, 7);
-    EXPECT_EQ(cap.RatioOcSupported, 7);
-    EXPECT_EQ(completion, 0x33u);
+    // two read-backs. A register that stays unsettled never reads the same twice, so the two
+    // read-backs disagree however many reads it spoils.
+    struct Case {
+        uint32_t skip, count;
+        uint64_t injected;
+    };
+    for (const Case c : {Case{2, 1, 1}, Case{3, 1, 1}, Case{2, 2, 2}, Case{0, kForever, 4}}) {
+        SCOPED_TRACE(c.skip);
+        ASSERT_EQ(SimSelectBoard("k900b"), 0);
+        SimArmFault(Fault("mailbox_unstable"), c.skip, c.count);
+        OcCapability cap{7, 7, 7, 7, kOcDomainCores};
+        uint32_t completion = 0x33;
+        EXPECT_EQ(GetOcCapability(&cap, &completion), HW_STATUS_INVALID);
+        EXPECT_EQ(SimFaultsInjected(Fault("mailbox_unstable")), c.injected);
+        EXPECT_EQ(cap.MaxRatio, 7);
+        EXPECT_EQ(cap.RatioOcSupported, 7);
+        EXPECT_EQ(completion, 0x33u);
+        uint32_t data = 0x1234;
+        EXPECT_EQ(OcMailboxRead(kOcMailboxType, OcCommandWord(kOcReadBaseClock), &data, &completion),
+                  c.count == kForever ? HW_STATUS_INVALID : HW_STATUS_SUCCESS);
+        EXPECT_EQ(data, c.count == kForever ? 0x1234u : 100000u);
+    }
 }
 
 TEST_F(OcMailbox, ARejectedCommandLeavesEveryRecordUnchanged) {

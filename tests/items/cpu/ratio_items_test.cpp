@@ -92,6 +92,31 @@ TEST_F(RatioItems, TheDefaultRatioOfEachGroupComesFromItsOwnBiosByte) {
     }
 }
 
+TEST_F(RatioItems, ARatioTheBiosDidNotAnswerIsNotReported) {
+    // The default ratio of a group is read when first asked for.
+    Select(CpuSlot::PCoreSelect, 3);
+    SimArmFault(FaultKind("variable_service_absent"), 0, kForever);
+    const ItemStatus unanswered = Get(CpuSlot::PDefaultRatioView);
+    SimClearFaults();
+    EXPECT_EQ(unanswered.status, STATUS_FAILED);
+    EXPECT_EQ(unanswered.value, test_support::kUntouchedValue);
+    EXPECT_EQ(Get(CpuSlot::PDefaultRatioView).value, 55 - 8) << "read once the BIOS answers";
+
+    // Without the efficient cores' base ratio from the BIOS their indexes mean nothing.
+    Build("k900b", [] { SimArmFault(FaultKind("variable_service_absent"), 0, kForever); });
+    SimClearFaults();
+    EXPECT_EQ(Info(CpuSlot::ECoreRatio).count, 0);
+    for (int32_t group : {0, 2}) {
+        Select(CpuSlot::ECoreSelect, group);
+        const ItemStatus s = Get(CpuSlot::ECoreRatio);
+        EXPECT_EQ(s.status, STATUS_FAILED);
+        EXPECT_EQ(s.value, test_support::kUntouchedValue);
+        EXPECT_EQ(Set(CpuSlot::ECoreRatio, 0, OP_APPLY).status, STATUS_FAILED);
+    }
+    EXPECT_EQ(plugin::ECoreLiveRatios[0], 0u) << "nothing staged";
+    EXPECT_EQ(Info(CpuSlot::PCoreRatio).count, 56) << "the performance cores take their base from the processor";
+}
+
 TEST_F(RatioItems, ALiveCommitChangesOnlyTheStagedGroupsAndTheCoresCeiling) {
     EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
     EXPECT_EQ(Stage(2, 62, OP_APPLY).status, STATUS_OK);
@@ -119,7 +144,9 @@ TEST_F(RatioItems, ABiosCommitWithNothingStagedWritesOnlyTheCommitByte) {
     EXPECT_EQ(Commit(OP_STORE).status, STATUS_OK);
     EXPECT_EQ(OcmrByte(0x37), 2u);
     for (uint32_t offset = 0x38; offset <= 0x3F; ++offset) EXPECT_EQ(OcmrByte(offset), 0u);
-    EXPECT_EQ(Counter("smi") - smis, 2u) << "one read and one write of the commit byte";
+    // One read of the commit byte (it holds 0: asked twice, as a 0 back may be no answer), one
+    // write and its read-back.
+    EXPECT_EQ(Counter("smi") - smis, 4u);
     EXPECT_EQ(SimReadMsr(kTurboRatioLimit), kDefaultPTurbo);
 }
 
@@ -171,14 +198,38 @@ TEST_F(RatioItems, ALiveCommitSearchesNoFurtherThanEightGroups) {
 }
 
 TEST_F(RatioItems, AFailedMailboxFailsTheLiveCommitAfterTheRegisterWrite) {
-    EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
-    SimArmFault(FaultKind("mailbox_reject"), 1, 1);  // the settings read passes, the write is rejected
-    EXPECT_EQ(Commit(OP_APPLY).status, STATUS_FAILED);
-    EXPECT_EQ(SimReadMsr(kTurboRatioLimit) & 0xFF, 60u) << "the register keeps what was written";
-    EXPECT_EQ(Vf(0) & 0xFF, 58u);
-    EXPECT_EQ(Trace().back(),
-              "[C_TURBO_RATIO_ITEM::SetItem]C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage error!!! error "
-              "code:0x6 \r\n");
+    // The commit reads the cores' settings (command 0x10) and writes them back with the new
+    // ceiling (0x11). A command gives each mailbox fault four chances: its first poll, the pass of
+    // the second poll that finds the command run, and the two read-backs; the write's are 4 to 7.
+    struct Case {
+        const char* fault;
+        uint32_t skip, count;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"mailbox_reject", 1, 1, "the write is rejected"},
+        {"mailbox_busy", 5, kForever, "the poll after the write never sees the command end"},
+        {"mailbox_unstable", 6, 1, "the write's read-backs disagree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("k900b");
+        EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
+        SimArmFault(FaultKind(c.fault), c.skip, c.count);
+        EXPECT_EQ(Commit(OP_APPLY).status, STATUS_FAILED);
+        EXPECT_GE(SimFaultsInjected(FaultKind(c.fault)), 1u);
+        SimClearFaults();
+        ASSERT_EQ(Commands().size(), 2u);
+        EXPECT_EQ(Commands()[1].command, 0x11) << "the ceiling write was issued";
+        EXPECT_EQ(SimReadMsr(kTurboRatioLimit) & 0xFF, 60u) << "the register keeps what was written";
+        EXPECT_EQ(Trace().back(),
+                  "[C_TURBO_RATIO_ITEM::SetItem]C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage error!!! error "
+                  "code:0x" +
+                      std::string(std::strcmp(c.fault, "mailbox_reject") == 0 ? "6" : "0") + " \r\n");
+        if (std::strcmp(c.fault, "mailbox_reject") == 0) {
+            EXPECT_EQ(Vf(0) & 0xFF, 58u) << "the ceiling stays";
+        }
+    }
 }
 
 TEST_F(RatioItems, TheCacheRatioSetsBothLimitsAndTheDomainCeiling) {
