@@ -85,6 +85,10 @@ constexpr BoardProfile kProfiles[] = {
     Lighting("k900b-led-unset", "lighting bytes never set (0xFF)", 0xFF, 0xFF, 0xFF),
     Lighting("k900b-led-crossed", "lighting: S0 switch off with companion on, S5 on with companion off (GLIM WDL 1)",
              1, 3, 2),
+    Variant("k900b-tick-wrap", "the OS's tick count wraps 16 ms after the board's clock starts",
+            &BoardProfile::tickCountAtStart, uint32_t{0xFFFFFFF0}),
+    Variant("k900b-short-sleeps", "an OS whose Sleep ends 0.7 ms early (a 1 ms sleep lasts 0.3 ms)",
+            &BoardProfile::sleepShortfallUs, uint32_t{700}),
     Lighting("k900b-led-wdl-off-on", "lighting: GLIM WDL 0, S0 switch on with companion on, S5 off with companion off",
              0, 0, 1),
 };
