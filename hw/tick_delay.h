@@ -4,11 +4,11 @@
 // may end a sleep shorter than its timer period early, and the mailbox's
 // read-back gap and 1 ms steps must not shrink with it. The tick count,
 // read before and after, decides: the delay ends once the count has moved
-// on by more than the given milliseconds. With a count of 1 ms granularity
-// a difference of exactly n can mean as little as n − 1 ms and a fraction,
-// a difference of n + 1 at least n ms; so a sleep that ended on time costs
-// one tick read and, where it ended short of the next tick, one more sleep
-// of the remaining millisecond.
+// on by more than the milliseconds asked. On a count of 1 ms granularity a
+// difference of n proves only that more than n − 1 ms passed, n + 1 that n
+// did. A sleep that lasted its time is checked with the one read after it;
+// where the count shows only n then (the sleep ended before the next tick),
+// the delay sleeps 1 ms more and reads again.
 #pragma once
 #include <cstdint>
 
