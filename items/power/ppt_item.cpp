@@ -127,6 +127,12 @@ bool C_PPT_ITEM::SetLimits(int32_t watts) const {
 }
 
 void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
+    // A value the item does not offer is refused before any register or BIOS field is touched: only a
+    // request inside the range is narrowed to the processor's own limits.
+    if (!IndexInRange(pStatus->value)) {
+        pStatus->status = STATUS_FAILED;
+        return;
+    }
     // The package limits are programmed at once, whatever the caller's operation.
     switch (role_) {
         case PptRole::Control: {

@@ -2,6 +2,11 @@
 // on the processor's registers, the mailbox log and the BIOS settings.
 #include "cpu_fixture.h"
 
+#include <climits>
+#include <vector>
+
+#include "tests/support/device_accesses.h"
+
 namespace cpu_test {
 namespace {
 
@@ -65,12 +70,11 @@ TEST_F(RatioItems, GetItemReadsTheSelectedGroup) {
     Select(CpuSlot::ECoreSelect, 2);
     EXPECT_EQ(Get(CpuSlot::ECoreRatio).value, 0) << "a ratio at the minimum reads 0";
 
-    for (int32_t group : {8, 0x80, 0xFF}) {
-        Select(CpuSlot::PCoreSelect, group);
-        const ItemStatus s = Get(CpuSlot::PCoreRatio);
-        EXPECT_EQ(s.status, STATUS_OK);
-        EXPECT_EQ(s.value, test_support::kUntouchedValue) << group;
-    }
+    // The commit selection names no group: the value stays as the caller gave it.
+    Select(CpuSlot::PCoreSelect, 0xFF);
+    const ItemStatus s = Get(CpuSlot::PCoreRatio);
+    EXPECT_EQ(s.status, STATUS_OK);
+    EXPECT_EQ(s.value, test_support::kUntouchedValue);
 
     Build("k900b-turbo-disengaged");
     for (int32_t group = 0; group < 8; ++group) {
@@ -106,8 +110,9 @@ TEST_F(RatioItems, ARatioTheBiosDidNotAnswerIsNotReported) {
     Build("k900b", [] { SimArmFault(FaultKind("variable_service_absent"), 0, kForever); });
     SimClearFaults();
     EXPECT_EQ(Info(CpuSlot::ECoreRatio).count, 0);
+    EXPECT_EQ(Info(CpuSlot::ECoreSelect).count, 0) << "no group count from the BIOS either";
     for (int32_t group : {0, 2}) {
-        Select(CpuSlot::ECoreSelect, group);
+        EXPECT_EQ(Set(CpuSlot::ECoreSelect, group, 0).status, STATUS_FAILED) << "no group to select";
         const ItemStatus s = Get(CpuSlot::ECoreRatio);
         EXPECT_EQ(s.status, STATUS_FAILED);
         EXPECT_EQ(s.value, test_support::kUntouchedValue);
@@ -174,7 +179,7 @@ TEST_F(RatioItems, RefusedSelectionsAndIndexesChangeNothing) {
         uint32_t operation;
     };
     for (const Case c : {Case{0, count, OP_APPLY}, Case{0, -1, OP_APPLY}, Case{1, count, OP_STORE},
-                         Case{8, 0, OP_APPLY}, Case{0xFE, 0, OP_STORE}}) {
+                         Case{7, INT32_MIN, OP_APPLY}}) {
         Select(CpuSlot::PCoreSelect, c.group);
         EXPECT_EQ(Set(CpuSlot::PCoreRatio, c.value, c.operation).status, STATUS_FAILED) << c.group << " " << c.value;
     }
@@ -185,6 +190,57 @@ TEST_F(RatioItems, RefusedSelectionsAndIndexesChangeNothing) {
     EXPECT_EQ(Commit(OP_APPLY).status, STATUS_OK);
     EXPECT_EQ(SimReadMsr(kTurboRatioLimit), kDefaultPTurbo);
     EXPECT_EQ(Set(CpuSlot::PDefaultRatioView, 5, OP_APPLY | OP_STORE).status, STATUS_OK);
+}
+
+// A select item names one of the groups the BIOS reports, or the commit; any
+// other value is refused before it reaches the staging, and the earlier
+// selection stays.
+TEST_F(RatioItems, ASelectTakesOnlyAReportedGroupOrTheCommit) {
+    struct Case {
+        int32_t value;
+        bool accepted;
+    };
+    struct SelectItem {
+        CpuSlot slot;
+        int32_t groups;  // what the default board's BIOS reports
+        std::vector<Case> cases;
+    };
+    const SelectItem selects[] = {
+        {CpuSlot::PCoreSelect, 8,
+         {{0, true}, {7, true}, {8, false}, {-1, false}, {INT32_MIN, false}, {0xFF, true}, {0xFE, false},
+          {0x100, false}, {0x1FF, false}, {254, false}}},
+        {CpuSlot::ECoreSelect, 4,
+         {{0, true}, {3, true}, {4, false}, {-1, false}, {INT32_MIN, false}, {0xFF, true}, {7, false},
+          {0x100, false}}},
+    };
+    for (const SelectItem& select : selects) {
+        ASSERT_EQ(Info(select.slot).count, select.groups);
+        for (const Case c : select.cases) {
+            const int32_t before = c.value == 1 ? 2 : 1;
+            Select(select.slot, before);
+            SimResetCounters();
+            const ItemStatus s = Set(select.slot, c.value, OP_APPLY | OP_STORE);
+            EXPECT_EQ(s.status, c.accepted ? STATUS_OK : STATUS_FAILED) << c.value;
+            EXPECT_EQ(Get(select.slot).value, c.accepted ? c.value : before) << c.value;
+            EXPECT_EQ(test_support::DeviceAccessCount(), 0u) << c.value;
+        }
+    }
+    // A refused group stages nothing: the ratio set lands in the group still selected.
+    Select(CpuSlot::PCoreSelect, 3);
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 8, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Set(CpuSlot::PCoreRatio, 10, OP_APPLY).status, STATUS_OK);
+    for (uint32_t g = 0; g < 8; ++g)
+        EXPECT_EQ(plugin::PCoreLiveRatios[g], g == 3 ? 10 + Info(CpuSlot::PCoreRatio).minimum : 0u) << g;
+}
+
+// A BIOS that reports more groups than the staging holds: the select stops at the eighth.
+TEST_F(RatioItems, ASelectStopsAtTheEighthGroupWhateverTheBiosReports) {
+    Build("k900b", [] {
+        SimWriteVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", kOcmrGuid, 0, 1, 200);
+    });
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 7, 0).status, STATUS_OK);
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 8, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Get(CpuSlot::PCoreSelect).value, 7);
 }
 
 TEST_F(RatioItems, ALiveCommitSearchesNoFurtherThanEightGroups) {
