@@ -10,6 +10,7 @@
 
 #include "sim/counters.h"
 #include "sim/device.h"
+#include "sim/driver_reads.h"
 #include "sim/faults.h"
 #include "sim/msr_file.h"
 #include "sim/phys_memory.h"
@@ -47,6 +48,8 @@ public:
     MsrFile& Msrs() { return msrs_; }
     Counters& Count() { return counters_; }
     FaultLayer& Faults() { return faults_; }
+    // The driver reads that leave their output unwritten (none unless a test asks).
+    UnwrittenReads& Unwritten() { return unwritten_; }
     // BIOS SMI handlers by command byte (devices register theirs at Attach).
     SmiDispatcher& Smi() { return smi_; }
     // Asked by a device at each chance of a fault; counts the faults injected.
@@ -69,6 +72,9 @@ public:
     void Advance(uint64_t us) { nowUs_ += us; }
     void Sleep(uint32_t milliseconds);
     uint32_t TickCount();
+    // The OS's clock as the libraries see it: the tick count from now on, and how early a Sleep ends.
+    void SetTickCount(uint32_t ticks) { tickCountBase_ = ticks - static_cast<uint32_t>(nowUs_ / 1000); }
+    void SetSleepShortfallUs(uint32_t us) { sleepShortfallUs_ = us; }
     void AddSleepListener(SleepListener listener) { sleepListeners_.push_back(std::move(listener)); }
 
     // Trace sink behind OutputDebugStringA.
@@ -124,8 +130,11 @@ private:
     PortBus ports_{counters_};
     MsrFile msrs_;
     FaultLayer faults_;
+    UnwrittenReads unwritten_;
     SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
+    uint32_t tickCountBase_ = 0;  // the tick count when the virtual clock read 0
+    uint32_t sleepShortfallUs_ = 0;
     uint64_t smiServiceCpuNs_ = 0;
     bool timeSmiService_ = false;
     std::vector<SleepListener> sleepListeners_;

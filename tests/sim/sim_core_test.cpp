@@ -167,6 +167,52 @@ TEST_F(SimCore, MsrsKeepKnownRegistersAndCountAccesses) {
     EXPECT_EQ(Counter("msr_write"), 1u);
 }
 
+TEST_F(SimCore, AReadLeftUnwrittenReachesTheDeviceButNotTheCallersOutput) {
+    LatchPort latch;
+    latch.latched = 0x5A;
+    sim::Board::Instance().Ports().Attach(0x300, 0x303, &latch);
+    sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
+    sim::Board::Instance().Msrs().Set(0x1A2, 0x640000);
+    SimDriverLeavePortReadUnwritten(0x301);
+    SimDriverLeaveMsrReadUnwritten(0x1A0);
+    SimResetCounters();
+    SimClearPortLog();
+    for (uint8_t size : {uint8_t{1}, uint8_t{4}}) {
+        uint32_t v = 0xDEADBEEF;
+        GetPortVal(0x301, &v, size);
+        EXPECT_EQ(v, 0xDEADBEEFu) << int(size);
+    }
+    uint32_t neighbour = 0;
+    GetPortVal(0x300, &neighbour, 1);
+    EXPECT_EQ(neighbour, 0x5Au) << "only the chosen port";
+    uint64_t m = 0xDEAD;
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_EQ(m, 0xDEADu);
+    KESMO_ReadMSR(0x1A2, &m);
+    EXPECT_EQ(m, 0x640000u) << "only the chosen MSR";
+    EXPECT_EQ(SimPortLogCount(), 3u) << "the unwritten reads still reach the port";
+    EXPECT_EQ(Counter("port_read"), 3u);
+    EXPECT_EQ(Counter("msr_read"), 2u);
+
+    SimDriverWriteEveryRead();
+    uint32_t v = 0;
+    GetPortVal(0x301, &v, 1);
+    EXPECT_EQ(v, 0x5Au);
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_EQ(m, 0x850089u);
+
+    // A board selection ends the mode.
+    SimDriverLeavePortReadUnwritten(0x301);
+    SimDriverLeaveMsrReadUnwritten(0x1A0);
+    ASSERT_EQ(SimSelectBoard("k900b"), 0);
+    v = 0;
+    GetPortVal(0x301, &v, 1);
+    EXPECT_EQ(v, 0xFFu) << "an undecoded port floats high";
+    m = 0xDEAD;
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_NE(m, 0xDEADu);
+}
+
 TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
     const uint32_t start = os::GetTickCount();
     int polls = 0;
@@ -178,6 +224,43 @@ TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
     os::Sleep(3);
     EXPECT_EQ(Counter("sleep"), 2u);
     EXPECT_EQ(Counter("sleep_ms"), 1003u);
+}
+
+// The OS's clock: a tick count that starts where the profile or the control
+// API puts it and wraps, and sleeps that end early by a set amount.
+TEST_F(SimCore, TheOsClockWrapsAndCanEndSleepsEarly) {
+    SimSetTickCount(0xFFFFFFFE);
+    const uint32_t before = os::GetTickCount();
+    os::Sleep(3);
+    EXPECT_EQ(static_cast<uint32_t>(os::GetTickCount() - before), 3u);
+    EXPECT_LT(os::GetTickCount(), 2u) << "wrapped past 0xFFFFFFFF";
+
+    struct Case {
+        uint32_t shortfallUs, ms;
+        uint64_t sleptUs;
+    };
+    for (const Case c : {Case{700, 1, 300}, Case{700, 10, 9300}, Case{1000, 1, 0}, Case{5000, 1, 0}, Case{0, 4, 4000}}) {
+        SimSetSleepShortfallUs(c.shortfallUs);
+        SimResetCounters();
+        const uint64_t start = SimVirtualTimeUs();
+        os::Sleep(c.ms);
+        EXPECT_EQ(SimVirtualTimeUs() - start, c.sleptUs) << c.shortfallUs << " " << c.ms;
+        EXPECT_EQ(Counter("sleep_ms"), c.ms) << "what was asked";
+    }
+
+    struct Board {
+        const char* name;
+        uint32_t firstTick;
+        uint64_t sleptUs;  // by a 1 ms sleep
+    };
+    for (const Board b : {Board{"k900b", 0, 1000}, Board{"k900b-tick-wrap", 0xFFFFFFF0, 1000},
+                          Board{"k900b-short-sleeps", 0, 300}}) {
+        ASSERT_EQ(SimSelectBoard(b.name), 0);
+        EXPECT_EQ(os::GetTickCount(), b.firstTick) << b.name;
+        const uint64_t start = SimVirtualTimeUs();
+        os::Sleep(1);
+        EXPECT_EQ(SimVirtualTimeUs() - start, b.sleptUs) << b.name;
+    }
 }
 
 TEST_F(SimCore, AllocationsAreContiguousZeroedAndAccounted) {
