@@ -21,6 +21,7 @@
 #include "host/romflash/make_capsule.h"
 #include "host/romflash/messages.h"
 #include "host/romflash/progress.h"
+#include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
 #include "sim/bios_image.h"
@@ -115,8 +116,20 @@ int Check(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t cal
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
+void AdviseNotes(const Output& out, romflash::RecordBackup* backup) {
+    if (backup)
+        for (const std::string& note : backup->TakeNotes()) Advise(out, note.c_str());
+}
+
 int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t callerId, uint32_t flags,
-           const Output& out) {
+           const Output& out, romflash::RecordBackup* backup) {
+    // The board's records are kept (or put back) before anything can be flashed.
+    if (std::string error; backup && !backup->BeforeUpdate(capsule, flags, error)) {
+        AdviseNotes(out, backup);
+        std::cerr << "romflash: " << error << "; nothing was written\n";
+        return kExitUsage;
+    }
+    AdviseNotes(out, backup);
     // The module's calling order: caller id, validation run, then the flash run with the same
     // buffer (which the validation run may have rewritten) and flags.
     m.SetCallerId(callerId);
@@ -179,6 +192,8 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     }
     if (inconsistent) Advise(out, (std::string("WARNING: ") + kInconsistentWarning).c_str());
     if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
+    if (backup) backup->AfterUpdate(r);
+    AdviseNotes(out, backup);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
@@ -299,6 +314,10 @@ int main(int argc, char** argv) {
     check->add_option("CAPSULE", capsulePath, "capsule file")->required();
     auto* update = app.add_subcommand("update", "validate and write a capsule");
     update->add_option("CAPSULE", capsulePath, "capsule file")->required();
+    std::string backupPath;
+    auto* backupOption = update->add_option("--backup", backupPath,
+                                            "copy of the record store and BSA_ block (default: beside the state, "
+                                            "STATE.backup)");
     auto* read = app.add_subcommand("read", "write the current BIOS image to a file (FLOQ_get_bios_image)");
     read->add_option("FILE", outPath, "image file to write")->required();
     auto* precheck = app.add_subcommand("precheck", "ask a platform pre-check (type 1, 2 or 3)");
@@ -331,6 +350,8 @@ int main(int argc, char** argv) {
         return usage("--flags " + flagsText + " has the validate-only bit 0x80000000, with which update would "
                      "write nothing; use check to validate a capsule");
     if (precheck->parsed() && !host::ParseU32(typeText, type)) return bad("pre-check type", typeText);
+    if (backupOption->count() != 0)
+        if (auto problem = romflash::BackupPathProblem(backupPath, {common.stateFile, capsulePath})) return usage(*problem);
     if (make->parsed()) {
         uint32_t bsaLength = 0;
         if (!host::ParseU32(changedText, recipe.changedBlocks)) return bad("block count", changedText);
@@ -372,6 +393,7 @@ int main(int argc, char** argv) {
     out.progress = common.json ? stderr : stdout;
     out.faults = &common.faults;
     int exitCode = kExitOk;
+    std::optional<romflash::RecordBackup> backup;
     if (make->parsed()) {
         exitCode = MakeCapsuleFile(outPath, recipe, out);
     } else {
@@ -381,7 +403,14 @@ int main(int argc, char** argv) {
             return usage(module.Path() + " has interface version " + std::to_string(version) + ", romflash knows " +
                          std::to_string(kInterfaceVersion));
         if (check->parsed()) exitCode = Check(module, capsule, callerId, flags, out);
-        if (update->parsed()) exitCode = Update(module, capsule, callerId, flags, out);
+        if (update->parsed()) {
+            // The board's records are kept where the board is kept, unless told otherwise.
+            const std::string keptAt = backupOption->count() != 0 ? backupPath
+                                       : common.stateFile.empty() ? std::string()
+                                                                  : state.Path() + ".backup";
+            if (!keptAt.empty()) backup.emplace(keptAt, common.stateFile.empty() || !state.Existed());
+            exitCode = Update(module, capsule, callerId, flags, out, backup ? &*backup : nullptr);
+        }
         if (exitCode == kExitModuleFailed && signature == sim::image::Signature::EarlierBuild)
             std::cerr << "romflash: the capsule is signed as earlier builds of the simulated BIOS signed, which this "
                          "BIOS refuses; make it again with make-capsule\n";
@@ -397,6 +426,10 @@ int main(int argc, char** argv) {
         std::cerr << "romflash: cannot save the board state: " << error << "\nromflash: " << state.Path()
                   << " still holds the board as it was before this command"
                   << (update->parsed() ? ": the flash this update wrote is not in it" : "") << "\n";
+        return kExitUsage;
+    }
+    if (std::string error; backup && !backup->Commit(error)) {
+        std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
     return exitCode;

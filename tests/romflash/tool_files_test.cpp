@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -271,8 +272,11 @@ TEST_F(ToolFiles, AStateReachedThroughALinkIsWrittenWhereTheLinkPoints) {
     EXPECT_EQ(fs::status(dir + "/real/board.state").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
         << "the state keeps its mode";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/real"), fs::directory_iterator{}), 1)
-        << "nothing left beside it";
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir + "/real")) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"board.state", "board.state.backup"}))
+        << "nothing left beside it but the copy of the board's records, kept beside the state's target";
 }
 
 TEST_F(ToolFiles, AFullDiskLeavesTheOldStateAndSaysSo) {
@@ -289,13 +293,17 @@ TEST_F(ToolFiles, AFullDiskLeavesTheOldStateAndSaysSo) {
     EXPECT_NE(r.err.find("still holds the board as it was before this command: the flash this update wrote is not in it"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(Snapshot(dir), before) << "no temporary file is left";
+    // The copy of the board's records, kept before the flash run, is of the board the state still holds.
+    const auto afterUpdate = Snapshot(dir);
+    auto withoutCopy = afterUpdate;
+    EXPECT_EQ(withoutCopy.erase("s.backup"), 1u);
+    EXPECT_TRUE(withoutCopy == before) << "no temporary file is left";
 
     tool_test::RunOptions fullRead = full;
     const RunResult read = Romflash({"read", dir + "/image.bin"}, fullRead);
     EXPECT_EQ(read.exitCode, 2);
     EXPECT_NE(read.err.find("File too large"), std::string::npos) << read.err;
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_TRUE(Snapshot(dir) == afterUpdate);
 }
 
 // A write fault on the last block of FV_BB, which holds the boot identity block, leaves a flash that
