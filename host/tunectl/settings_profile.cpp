@@ -125,18 +125,21 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     }
     const std::string text = doc.dump(2) + "\n";
     std::string error;
-    if (!host::ReplaceFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
+    if (!host::WriteOutput(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
         std::cerr << "tunectl: " << error << "\n";
         return kExitFile;
     }
+    // A profile written to stdout ("-") has what is said about it on stderr.
+    const bool toStdout = path == host::kStandardOutput;
+    std::ostream& said = toStdout ? std::cerr : std::cout;
     if (json) {
         nlohmann::ordered_json j;
         j["file"] = path;
         j["items"] = doc["items"].size();
         if (finish) finish(j);
-        std::cout << j.dump(2) << "\n";
+        said << j.dump(2) << "\n";
     } else {
-        std::cout << "saved " << doc["items"].size() << " items to " << path << "\n";
+        said << "saved " << doc["items"].size() << " items to " << (toStdout ? "standard output" : path) << "\n";
     }
     return kExitOk;
 }
