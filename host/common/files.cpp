@@ -178,7 +178,7 @@ std::vector<std::string> RemoveLeftovers(const std::string& path) {
         const std::string name = it->path().filename().string();
         uint32_t pid = 0;
         if (name.compare(0, prefix.size(), prefix) != 0 || !TempSuffixPid(name.substr(prefix.size()), pid)) continue;
-        if (static_cast<int>(pid) == ProcessId() || !ProcessGone(pid)) continue;
+        if (!ProcessGone(pid)) continue;
         std::error_code kind;
         if (!fs::is_regular_file(fs::symlink_status(it->path(), kind))) continue;
         if (fs::remove(it->path(), kind)) removed.push_back(it->path().string());
