@@ -12,10 +12,10 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+#undef ReplaceFile  // the system's macro for ReplaceFileA; ours is host::ReplaceFile
 #else
 #include <signal.h>
 #include <sys/mman.h>
