@@ -1,7 +1,8 @@
 // The tools' files: read only as regular files, in one sized read; written
 // only through a new file of their own beside the target, flushed to the
 // disk and renamed over it, so a reader sees the old file or the new one,
-// a planted link is never followed, and a failure leaves nothing behind.
+// a link planted at a temporary name is never followed, and a failure
+// leaves nothing behind.
 // An output is written only over a regular file (through a link to one, the
 // link staying) or a name not yet used, or to standard output as "-".
 #pragma once
