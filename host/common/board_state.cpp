@@ -99,7 +99,8 @@ bool CheckOutputFile(const std::string& output, const std::string& stateFile, st
         if (!ResolveLinks(stateFile, state, error)) return false;
         const std::string also = output == stateFile ? "" : " (--state " + stateFile + ")";
         if (SameFile(output, state)) {
-            error = output + " is the board state file" + also + ": writing it would replace the board; give another name";
+            error = output + " is the board state file" + also +
+                    ": writing it would replace the board; give another name";
             return false;
         }
         if (SameFile(output, BoardState::LockPath(state))) {

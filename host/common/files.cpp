@@ -47,7 +47,9 @@ constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXE
 int Sync(int fd) { return fsync(fd); }
 int ProcessId() { return static_cast<int>(getpid()); }
 // Only "no such process" counts: a process we may not signal is still one.
-bool ProcessGone(uint32_t pid) { return pid > 0 && pid <= 0x7FFFFFFF && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool ProcessGone(uint32_t pid) {
+    return pid > 0 && pid <= 0x7FFFFFFF && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 #endif
 
 constexpr size_t kChunk = 1u << 24;  // one read or write call moves at most this much

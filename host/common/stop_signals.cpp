@@ -24,9 +24,10 @@ void CatchStopSignals() {
     for (int s : kStopSignals) std::signal(s, OnStopSignal);
 #else
     // Restarted calls: a signal between two writes of the output must not make one of them fail.
+    // Once only, as on Windows: a second signal ends the tool at once (its state file is still whole).
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int s : kStopSignals) sigaction(s, &action, nullptr);
     struct sigaction ignore {};

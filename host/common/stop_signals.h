@@ -3,6 +3,7 @@
 // its steps with its files whole: a watch ends as it would after its last
 // sample, any other command ends without saving the board state. SIGPIPE is
 // ignored: a closed output shows as a write that fails, which the tool handles.
+// A second stop signal ends the tool on the spot.
 #pragma once
 #include <string>
 

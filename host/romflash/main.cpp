@@ -290,7 +290,7 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
             said << " (as long as the flash's: the update keeps the flash's data)\n";
         else
             said << " (the flash's has " << (made.currentBsaLength ? std::to_string(*made.currentBsaLength) : "none")
-                      << ": the update writes the capsule's)\n";
+                 << ": the update writes the capsule's)\n";
     }
     return kExitOk;
 }
