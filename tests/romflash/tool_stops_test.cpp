@@ -3,6 +3,8 @@
 // command without saving the board state, and the next run that takes the
 // state's lock removes the temporary files of runs that no longer exist.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,7 +79,12 @@ protected:
     static inline std::string dir_;
 };
 
-enum class When { AtStart, OnceTheLockIsHeld, AfterTheFirstSample };
+enum class When {
+    AtStart,            // its handler is in place
+    OnceTheLockIsHeld,  // it has taken the state's lock
+    OnceItPrinted,      // its first output is out: a watch's first sample, an update's check
+    WhileItWaits,       // for the state's lock, which the test holds
+};
 
 struct Stop {
     const char* what;
@@ -94,15 +101,26 @@ void RunStops(const std::vector<Stop>& rows, const std::string& goodState) {
         SCOPED_TRACE(row.what);
         const std::string dir = WorkDir();
         fs::copy_file(goodState, dir + "/s");
+        const int lock = row.when == When::WhileItWaits ? open((dir + "/s.lock").c_str(), O_RDWR | O_CREAT, 0600) : -1;
+        if (lock >= 0) {
+            EXPECT_EQ(flock(lock, LOCK_EX), 0);
+        }
         const auto before = Snapshot(dir);
+        const auto start = std::chrono::steady_clock::now();
         Child child(row.program, InFolder(row.args, dir));
         bool ready = false;
         if (row.when == When::AtStart) ready = WaitFor([&] { return Catches(child.Pid(), row.signal); });
         if (row.when == When::OnceTheLockIsHeld) ready = WaitFor([&] { return fs::exists(dir + "/s.lock"); });
-        if (row.when == When::AfterTheFirstSample) ready = WaitFor([&] { return !Slurp(child.OutPath()).empty(); });
+        if (row.when == When::OnceItPrinted) ready = WaitFor([&] { return !Slurp(child.OutPath()).empty(); });
+        if (row.when == When::WhileItWaits) {
+            ready = WaitFor([&] { return Catches(child.Pid(), row.signal); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         EXPECT_TRUE(ready);
         kill(child.Pid(), row.signal);
         const RunResult r = child.Wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "it ended when asked";
+        if (lock >= 0) close(lock);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
         EXPECT_NE(r.err.find(InFolder({row.says}, dir)[0]), std::string::npos) << r.err;
         EXPECT_EQ(Snapshot(dir), before) << "the state is as it was and nothing is left beside it";
@@ -116,28 +134,37 @@ TEST_F(ToolStops, AStopSignalEndsARunWithTheStateAsItWas) {
          When::OnceTheLockIsHeld, 128 + SIGTERM, "romflash: stopped by SIGTERM; @/s holds the board as it was before this command"},
         {"SIGHUP during an update", ROMFLASH_PATH, {"--state", "@/s", "update", Capsule()}, SIGHUP,
          When::OnceTheLockIsHeld, 128 + SIGHUP, "stopped by SIGHUP"},
+        // Once the check is out the flash run is under way: what it wrote is not saved.
+        {"SIGTERM during the flash run", ROMFLASH_PATH, {"--state", "@/s", "update", Capsule()}, SIGTERM,
+         When::OnceItPrinted, 128 + SIGTERM, "@/s holds the board as it was before this command: the flash this "
+                                             "update wrote is not in it"},
+        {"SIGINT while waiting for the lock", ROMFLASH_PATH, {"--state", "@/s", "--lock-wait", "60", "update", Capsule()},
+         SIGINT, When::WhileItWaits, 128 + SIGINT, "romflash: stopped by SIGINT; @/s holds the board"},
         {"SIGINT as an update starts", ROMFLASH_PATH, {"--state", "@/s", "update", Capsule()}, SIGINT, When::AtStart,
          128 + SIGINT, "stopped by SIGINT"},
-        {"SIGTERM as a read starts", ROMFLASH_PATH, {"--state", "@/s", "read", "@/image.bin"}, SIGTERM, When::AtStart,
+        {"SIGTERM as a check starts", ROMFLASH_PATH, {"--state", "@/s", "check", Capsule()}, SIGTERM, When::AtStart,
          128 + SIGTERM, "stopped by SIGTERM"},
 #if defined(TUNECTL_PATH)
         // A watch ends at any of the three as it ends at Ctrl+C, also before its first sample.
         {"SIGINT after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGINT,
-         When::AfterTheFirstSample, 0, ""},
+         When::OnceItPrinted, 0, ""},
         {"SIGTERM after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGTERM,
-         When::AfterTheFirstSample, 0, ""},
+         When::OnceItPrinted, 0, ""},
         {"SIGHUP after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGHUP,
-         When::AfterTheFirstSample, 0, ""},
+         When::OnceItPrinted, 0, ""},
         {"SIGINT as a watch starts", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGINT, When::AtStart,
          0, ""},
         {"SIGTERM as a watch starts", TUNECTL_PATH, {"--state", "@/s", "--json", "sensors", "--watch", "1"}, SIGTERM,
          When::AtStart, 0, ""},
         {"SIGHUP as a watch starts", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGHUP, When::AtStart,
          0, ""},
-        // A set would change the stored setting; stopped, it is not saved.
+        // A set would change the stored setting; stopped, before or after it, it is not saved.
         {"SIGTERM as a set starts", TUNECTL_PATH, {"--state", "@/s", "set", "0x00060001", "1"}, SIGTERM, When::AtStart,
          128 + SIGTERM, "tunectl: stopped by SIGTERM; @/s holds the board as it was before this command"},
-        {"SIGHUP as a profile is saved", TUNECTL_PATH, {"--state", "@/s", "save", "@/p.json"}, SIGHUP, When::AtStart,
+        {"SIGTERM while waiting for the lock", TUNECTL_PATH,
+         {"--state", "@/s", "--lock-wait", "60", "set", "0x00060001", "1"}, SIGTERM, When::WhileItWaits, 128 + SIGTERM,
+         "tunectl: stopped by SIGTERM; @/s holds the board"},
+        {"SIGHUP as a get starts", TUNECTL_PATH, {"--state", "@/s", "get", "0x00060001"}, SIGHUP, When::AtStart,
          128 + SIGHUP, "stopped by SIGHUP"},
 #endif
     };
