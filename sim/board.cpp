@@ -55,6 +55,7 @@ bool Board::Select(const char* profileName) {
     msrs_.Clear();
     counters_.Reset();
     faults_.Clear();
+    unwritten_ = UnwrittenReads{};
     nowUs_ = 0;
     smiServiceCpuNs_ = 0;
     timeSmiService_ = false;

@@ -10,6 +10,7 @@
 
 #include "sim/counters.h"
 #include "sim/device.h"
+#include "sim/driver_reads.h"
 #include "sim/faults.h"
 #include "sim/msr_file.h"
 #include "sim/phys_memory.h"
@@ -47,6 +48,8 @@ public:
     MsrFile& Msrs() { return msrs_; }
     Counters& Count() { return counters_; }
     FaultLayer& Faults() { return faults_; }
+    // The driver reads that leave their output unwritten (none unless a test asks).
+    UnwrittenReads& Unwritten() { return unwritten_; }
     // BIOS SMI handlers by command byte (devices register theirs at Attach).
     SmiDispatcher& Smi() { return smi_; }
     // Asked by a device at each chance of a fault; counts the faults injected.
@@ -124,6 +127,7 @@ private:
     PortBus ports_{counters_};
     MsrFile msrs_;
     FaultLayer faults_;
+    UnwrittenReads unwritten_;
     SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
     uint64_t smiServiceCpuNs_ = 0;

@@ -9,6 +9,7 @@
 #include "sim/control/cmos_ports.h"
 #include "sim/control/counters.h"
 #include "sim/control/cpu.h"
+#include "sim/control/driver.h"
 #include "sim/control/exact_mappings.h"
 #include "sim/control/fans.h"
 #include "sim/control/faults.h"

@@ -24,7 +24,7 @@ void KSTDCALL GetPortVal(uint16_t port, uint32_t* value, uint8_t size) {
     Board& b = PortBoard();
     b.Advance(sim::cost::kPortAccessUs);
     const uint32_t v = b.Ports().In(port, size, b.NowUs());
-    if (value) *value = v;
+    if (value && port != b.Unwritten().port) *value = v;
 }
 
 void KSTDCALL SetPortVal(uint16_t port, uint32_t value, uint8_t size) {
@@ -46,7 +46,7 @@ void KSTDCALL KESMO_ReadMSR(uint32_t index, uint64_t* value) {
     b.Count().Add(Counter::MsrRead);
     b.Advance(sim::cost::kMsrAccessUs);
     const uint64_t v = b.Msrs().Read(index);
-    if (value) *value = v;
+    if (value && index != b.Unwritten().msr) *value = v;
 }
 
 void KSTDCALL KESMO_WriteMSR(uint32_t index, const uint64_t* value) {

@@ -1,7 +1,8 @@
 // --fault KIND[:SKIP[:COUNT]]: the simulated board fails after SKIP chances,
-// the next COUNT times (default: every later chance). Only kinds that a
-// device of the board asks for are taken; a kind nothing asks for would
-// never fire, and a test run with it would prove nothing.
+// the next COUNT times (default: every later chance). A tool takes only the
+// kinds its own commands can meet (the devices they reach) and that a device
+// of the board asks for; any other kind would never fire, and a test run with
+// it would prove nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,9 +17,12 @@ struct FaultPlan {
     uint32_t count = 0xFFFFFFFF;
 };
 
-// The kinds a device asks for, separated by blanks.
-std::string CheckedFaultKinds();
-bool ParseFault(const std::string& text, FaultPlan& plan, std::string& error);
+// The fault kinds, by name, that one tool's commands can fire.
+using FaultKindNames = std::vector<std::string>;
+
+// Those of `kinds` a device of the board asks for, separated by blanks.
+std::string CheckedFaultKinds(const FaultKindNames& kinds);
+bool ParseFault(const std::string& text, const FaultKindNames& kinds, FaultPlan& plan, std::string& error);
 void ArmFaults(const std::vector<FaultPlan>& plans);
 // Name and number of faults injected, for every kind planned.
 std::vector<std::pair<std::string, uint64_t>> FaultsInjected(const std::vector<FaultPlan>& plans);

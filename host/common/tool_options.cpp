@@ -1,13 +1,15 @@
 #include "host/common/tool_options.h"
 
 #include <iostream>
+#include <utility>
 
 #include "host/common/numbers.h"
 #include "sim/control.h"
 
 namespace host {
 
-void AddCommonOptions(CLI::App& app, CommonOptions& o) {
+void AddCommonOptions(CLI::App& app, CommonOptions& o, FaultKindNames faultKinds) {
+    o.faultKinds = std::move(faultKinds);
     app.fallthrough();
     // Options are "--name" everywhere, so a path such as /tmp/x.cap is never read as a "/name" option.
     app.allow_windows_style_options(false);
@@ -17,7 +19,7 @@ void AddCommonOptions(CLI::App& app, CommonOptions& o) {
     app.add_option("--lock-wait", o.lockWaitText, "seconds to wait for another program using the same --state")
         ->capture_default_str();
     app.add_option("--fault", o.faultTexts,
-                   "simulated board: KIND[:SKIP[:COUNT]] makes the board fail (kinds: " + CheckedFaultKinds() + ")");
+                   "simulated board: KIND[:SKIP[:COUNT]] makes the board fail (kinds: " + CheckedFaultKinds(o.faultKinds) + ")");
     app.add_flag("--json", o.json, "print one JSON document on stdout");
 }
 
@@ -66,7 +68,7 @@ bool CheckCommonOptions(CommonOptions& o, std::string& error) {
     o.faults.clear();
     for (const std::string& text : o.faultTexts) {
         FaultPlan plan;
-        if (!ParseFault(text, plan, error)) return false;
+        if (!ParseFault(text, o.faultKinds, plan, error)) return false;
         o.faults.push_back(plan);
     }
     return true;

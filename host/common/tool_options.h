@@ -20,12 +20,14 @@ struct CommonOptions {
     std::vector<std::string> faultTexts;
     std::string lockWaitText = "10";
     bool json = false;
+    FaultKindNames faultKinds;  // the kinds this tool's commands can fire
     // Filled by CheckCommonOptions.
     std::vector<FaultPlan> faults;
     std::chrono::milliseconds lockWait{10000};
 };
 
-void AddCommonOptions(CLI::App& app, CommonOptions& options);
+// `faultKinds`: the fault kinds the tool's commands can fire; --fault takes no other.
+void AddCommonOptions(CLI::App& app, CommonOptions& options, FaultKindNames faultKinds);
 // Parses the command line: nothing when the tool goes on, else its exit status (0 after --help,
 // 2 after a usage error, which is printed as one line).
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& tool);

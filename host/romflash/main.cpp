@@ -312,7 +312,10 @@ int main(int argc, char** argv) {
     host::CatchStopSignals();
     CLI::App app{"romflash: check, write and read the BIOS of the simulated board through the update module"};
     host::CommonOptions common;
-    host::AddCommonOptions(app, common);
+    // The module reaches the board through mappings and the flash chip only.
+    host::AddCommonOptions(app, common,
+                           {"map_failure", "flash_erase_failure", "flash_write_failure", "flash_partial_write",
+                            "flash_read_bitflip", "power_cut"});
     std::string callerIdText = "0x0100", flagsText = "0";
     app.add_option("--caller-id", callerIdText, "FLOQ_caller_id for the calls")->capture_default_str();
     app.add_option("--flags", flagsText, "flags word for the image check and the update")->capture_default_str();

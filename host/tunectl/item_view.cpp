@@ -153,6 +153,13 @@ std::optional<std::string> PhysicalText(const ItemView& item) {
     return text;
 }
 
+std::string ReadBackText(const ItemView& item) {
+    if (item.status != STATUS_OK && item.status != (STATUS_OK | STATUS_DEFAULT))
+        return "cannot be read back (" + StatusText(item.status) + "), so what it holds is not known";
+    const auto physical = PhysicalText(item);
+    return "reads " + std::to_string(item.value) + (physical ? " (" + *physical + ")" : "");
+}
+
 nlohmann::ordered_json ItemJson(const ItemView& item) {
     const ItemDescriptor& d = item.descriptor;
     nlohmann::ordered_json j;

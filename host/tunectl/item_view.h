@@ -46,6 +46,9 @@ std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index);
 // ("100.000 MHz", "ratio 58", "offset -50 mV, target 1000 mV, mode 1").
 std::optional<std::string> PhysicalText(const ItemView& item);
 
+// What a read-back found, for messages: "reads 0 (ratio 8)", or "cannot be read back (0 failed), ...".
+std::string ReadBackText(const ItemView& item);
+
 nlohmann::ordered_json ItemJson(const ItemView& item);
 // An aligned table for people.
 std::string ItemTable(const std::vector<ItemView>& items);

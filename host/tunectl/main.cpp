@@ -58,7 +58,12 @@ int main(int argc, char** argv) {
     host::CatchStopSignals();
     CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
     host::CommonOptions common;
-    host::AddCommonOptions(app, common);
+    // The plug-in's items reach mappings, the SMBus devices, the overclocking mailbox, the global lock and
+    // the BIOS variable service; never the flash chip, which only an update writes.
+    host::AddCommonOptions(app, common,
+                           {"map_failure", "smbus_nack", "smbus_bus_error", "smbus_no_completion", "smbus_read_nack",
+                            "mailbox_busy", "mailbox_reject", "mailbox_unstable", "global_lock_held",
+                            "variable_service_absent"});
     bool trace = false;
     app.add_flag("--trace", trace, "print the plug-in's debug trace on stderr");
     bool stats = false;
@@ -155,12 +160,16 @@ int main(int argc, char** argv) {
     // Where the profile itself goes to stdout, what the tool says goes to stderr.
     std::ostream& said = save->parsed() && profileFile == host::kStandardOutput ? std::cerr : std::cout;
 
-    // With --stats, the command's JSON document gets a "stats" key as it is printed.
+    // The command's JSON document gets the faults injected (but the arrays of list and sensors, which
+    // tell them on stderr) and, with --stats, a "stats" key as it is printed.
+    const bool faultsInDocument = !common.faults.empty() && !list->parsed() && !sensors->parsed();
     host::CommandStats cost;
     bool statsPrinted = false;
     JsonFinish finish;
-    if (stats && json)
+    if (json && (stats || faultsInDocument))
         finish = [&](nlohmann::ordered_json& doc) {
+            if (faultsInDocument) doc["faultsInjected"] = FaultsJson(common.faults);
+            if (!stats) return;
             cost.MarkDone();
             doc["stats"] = cost.Json();
             statsPrinted = true;
@@ -206,7 +215,6 @@ int main(int argc, char** argv) {
             const ItemView item = ReadItem(*entry);
             if (json) {
                 nlohmann::ordered_json j = ItemJson(item);
-                if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
                 if (finish) finish(j);
                 std::cout << j.dump(2) << "\n";
             } else {
@@ -225,7 +233,6 @@ int main(int argc, char** argv) {
                 j["operation"] = status.operation;
                 j["status"] = status.status;
                 j["item"] = ItemJson(after);
-                if (!common.faults.empty()) j["faultsInjected"] = FaultsJson(common.faults);
                 if (finish) finish(j);
                 std::cout << j.dump(2) << "\n";
             } else {
@@ -233,6 +240,10 @@ int main(int argc, char** argv) {
                           << StatusText(status.status) << "\n"
                           << ItemTable({after});
             }
+            // A set that failed midway may have changed the item all the same: say what it holds now.
+            if (!Succeeded(status.status))
+                std::cerr << "tunectl: the set of " << IdText(id) << " " << after.name.value_or("(no name)") << " failed ("
+                          << StatusText(status.status) << "); the item now " << ReadBackText(after) << "\n";
             exitCode = Succeeded(status.status) ? kExitOk : kExitItemFailed;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "host/common/files.h"
 #include "host/common/numbers.h"
+#include "host/tunectl/item_coupling.h"
 #include "host/tunectl/item_view.h"
 #include "nlohmann/json.hpp"
 
@@ -36,6 +37,15 @@ struct Registered {
     NemloEntry entry;
     ItemView item;
 };
+
+bool OutsideRange(const ItemView& item) {
+    const auto range = RangeOf(item.descriptor);
+    return range && (item.value < range->low || item.value > range->high);
+}
+std::string RangeText(const ItemDescriptor& d) {
+    const auto range = RangeOf(d);
+    return range ? std::to_string(range->low) + ".." + std::to_string(range->high) : "-";
+}
 
 std::vector<Registered> RegisteredItems() {
     std::vector<Registered> all;
@@ -93,7 +103,10 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
                                                      : given.get<int64_t>() >= INT32_MIN && given.get<int64_t>() <= INT32_MAX;
         const int64_t v = fits ? given.get<int64_t>() : 0;
         const auto range = RangeOf(d);
-        if (!fits || (range && (v < range->low || v > range->high))) {
+        // What the item holds already is nothing to set, wherever it lies: a board may hold a value
+        // outside what its item offers, and a profile saved there must apply there.
+        const bool held = fits && Succeeded(found->item.status) && v == found->item.value;
+        if (!fits || (!held && range && (v < range->low || v > range->high))) {
             errors.push_back(named + " " + NameOf(found->item) + ": value " + given.dump() + " is outside " +
                              (range ? std::to_string(range->low) + ".." + std::to_string(range->high)
                                     : std::string("a 32-bit value")));
@@ -113,15 +126,31 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
 int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     nlohmann::ordered_json doc;
     doc["items"] = nlohmann::ordered_json::array();
+    nlohmann::ordered_json leftOut = nlohmann::ordered_json::array();
+    nlohmann::ordered_json outsideRange = nlohmann::ordered_json::array();
+    std::vector<std::string> warnings;
     for (const auto& r : RegisteredItems()) {
-        // Offered: the item answers GetItem; what it cannot read cannot be put back.
-        if (!Writable(r.item.descriptor) || !Succeeded(r.item.status)) continue;
+        const ItemView& item = r.item;
+        // An item that answers "unsupported" has no value to read (it is only ever written).
+        if (!Writable(item.descriptor) || HoldsNoSetting(item.descriptor.id) || item.status == STATUS_UNSUPPORTED)
+            continue;
+        const std::string id = IdText(item.descriptor.id);
+        if (!Succeeded(item.status)) {
+            // Its value is not known: a profile holds only what the board answered.
+            leftOut.push_back({{"id", id}, {"name", NameOf(item)}, {"status", item.status}});
+            continue;
+        }
         nlohmann::ordered_json e;
-        e["id"] = IdText(r.item.descriptor.id);
-        e["name"] = r.item.name ? nlohmann::ordered_json(*r.item.name) : nlohmann::ordered_json(nullptr);
-        e["value"] = r.item.value;
-        if (const auto physical = PhysicalText(r.item)) e["physical"] = *physical;
+        e["id"] = id;
+        e["name"] = item.name ? nlohmann::ordered_json(*item.name) : nlohmann::ordered_json(nullptr);
+        e["value"] = item.value;
+        if (const auto physical = PhysicalText(item)) e["physical"] = *physical;
         doc["items"].push_back(e);
+        if (OutsideRange(item)) {
+            outsideRange.push_back({{"id", id}, {"name", NameOf(item)}, {"value", item.value}, {"range", RangeText(item.descriptor)}});
+            warnings.push_back(id + " " + NameOf(item) + " reads " + std::to_string(item.value) + ", outside its range " +
+                               RangeText(item.descriptor) + "; saved as it reads");
+        }
     }
     const std::string text = doc.dump(2) + "\n";
     std::string error;
@@ -132,16 +161,25 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     // A profile written to stdout ("-") has what is said about it on stderr.
     const bool toStdout = path == host::kStandardOutput;
     std::ostream& said = toStdout ? std::cerr : std::cout;
+    for (const auto& w : warnings) std::cerr << "tunectl: warning: " << w << "\n";
+    for (const auto& l : leftOut)
+        std::cerr << "tunectl: left out of the profile: " << l["id"].get<std::string>() << " "
+                  << l["name"].get<std::string>() << " did not answer ok (" << StatusText(l["status"].get<int32_t>())
+                  << ")\n";
     if (json) {
         nlohmann::ordered_json j;
         j["file"] = path;
         j["items"] = doc["items"].size();
+        j["leftOut"] = leftOut;
+        j["outsideRange"] = outsideRange;
         if (finish) finish(j);
         said << j.dump(2) << "\n";
     } else {
-        said << "saved " << doc["items"].size() << " items to " << (toStdout ? "standard output" : path) << "\n";
+        said << "saved " << doc["items"].size() << " items to " << (toStdout ? "standard output" : path);
+        if (!leftOut.empty()) said << "; " << leftOut.size() << " that did not answer ok are left out";
+        said << "\n";
     }
-    return kExitOk;
+    return leftOut.empty() ? kExitOk : kExitItemFailed;
 }
 
 int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
@@ -150,7 +188,7 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         std::cerr << "tunectl: " << file.error << "; nothing was set\n";
         return kExitFile;
     }
-    const auto items = RegisteredItems();
+    auto items = RegisteredItems();
     std::vector<std::string> errors;
     std::map<ItemId, Wanted> wanted;
     const nlohmann::json doc = nlohmann::json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
@@ -169,33 +207,71 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         return kExitFile;
     }
 
-    // In registration order, only what differs from the item's current value.
+    // The profile's items in registration order, then in the order to set them: an item that
+    // writes other items' settings before those, so theirs are what stays.
+    std::vector<Registered*> entries;
+    std::vector<ItemId> ids;
+    for (auto& r : items)
+        if (wanted.count(r.item.descriptor.id) != 0) {
+            entries.push_back(&r);
+            ids.push_back(r.item.descriptor.id);
+        }
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+    nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
     std::vector<std::string> failures;
-    for (const auto& r : items) {
-        const auto w = wanted.find(r.item.descriptor.id);
-        if (w == wanted.end() || (Succeeded(r.item.status) && r.item.value == w->second.value)) continue;
+    std::vector<Registered*> failed;  // beside `failures`
+    std::vector<Registered*> set;     // in the order they were set
+    for (const size_t index : SetOrder(ids)) {
+        Registered& r = *entries[index];
+        const int32_t to = wanted[r.item.descriptor.id].value;
         const std::string id = IdText(r.item.descriptor.id);
+        if (HoldsNoSetting(r.item.descriptor.id)) {
+            skipped.push_back(id + " " + NameOf(r.item));
+            continue;
+        }
+        // A set may have changed what the item holds since it was read.
+        if (!set.empty() && !options.dryRun) r.item = ReadItem(r.entry);
+        if (Succeeded(r.item.status) && r.item.value == to) continue;
         nlohmann::ordered_json c;
         c["id"] = id;
         c["name"] = NameOf(r.item);
         c["from"] = Succeeded(r.item.status) ? nlohmann::ordered_json(r.item.value) : nlohmann::ordered_json(nullptr);
-        c["to"] = w->second.value;
+        c["to"] = to;
         if (!options.json)
             std::cout << (options.dryRun ? "would set " : "set ") << id << " " << NameOf(r.item) << ": "
-                      << (Succeeded(r.item.status) ? std::to_string(r.item.value) : "unreadable") << " -> "
-                      << w->second.value;
+                      << (Succeeded(r.item.status) ? std::to_string(r.item.value) : "unreadable") << " -> " << to;
         if (!options.dryRun) {
             ItemStatus status{};
-            status.value = w->second.value;
+            status.value = to;
             status.operation = options.operation;
             r.entry.set(&status);
             c["status"] = status.status;
-            if (!Succeeded(status.status)) failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(status.status));
+            if (!Succeeded(status.status)) {
+                failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(status.status));
+                failed.push_back(&r);
+            }
             if (!options.json) std::cout << ": " << StatusText(status.status);
+            set.push_back(&r);
         }
         if (!options.json) std::cout << "\n";
         changes.push_back(c);
+    }
+
+    // What the board holds now: every item of the profile is read back once anything was set.
+    std::vector<std::string> notHeld;
+    if (!set.empty()) {
+        for (Registered* r : entries) {
+            if (HoldsNoSetting(r->item.descriptor.id)) continue;
+            r->item = ReadItem(r->entry);
+            const int32_t to = wanted[r->item.descriptor.id].value;
+            if (Succeeded(r->item.status) && r->item.value == to) continue;
+            notHeld.push_back(IdText(r->item.descriptor.id) + " " + NameOf(r->item) + ": wants " + std::to_string(to) +
+                              ", " + ReadBackText(r->item));
+        }
+        for (size_t n = 0; n < set.size(); ++n) {
+            const ItemView& now = set[n]->item;
+            changes[n]["now"] = Succeeded(now.status) ? nlohmann::ordered_json(now.value) : nlohmann::ordered_json(nullptr);
+        }
     }
     if (options.json) {
         nlohmann::ordered_json j;
@@ -204,14 +280,25 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         j["operation"] = options.operation;
         j["changes"] = changes;
         j["failed"] = failures;
+        j["notHeld"] = notHeld;
+        j["skipped"] = skipped;
         if (options.finish) options.finish(j);
         std::cout << j.dump(2) << "\n";
     } else {
+        for (const auto& s : skipped) std::cout << "skipped " << s << ": it holds no setting of the board\n";
         if (changes.empty()) std::cout << "nothing to change: every item already holds the profile's value\n";
         if (!failures.empty()) {
             std::cout << failures.size() << " of " << changes.size() << " items failed:\n";
-            for (const auto& f : failures) std::cout << "  " << f << "\n";
+            // A set that failed may have changed the item all the same: what it holds now.
+            for (size_t n = 0; n < failures.size(); ++n)
+                std::cout << "  " << failures[n] << "; it now " << ReadBackText(failed[n]->item) << "\n";
+        }
+        if (!notHeld.empty()) {
+            std::cout << notHeld.size() << " items do not hold the profile's value:\n";
+            for (const auto& h : notHeld) std::cout << "  " << h << "\n";
+        } else if (!set.empty()) {
+            std::cout << "read back: every item holds the profile's value\n";
         }
     }
-    return failures.empty() ? kExitOk : kExitItemFailed;
+    return failures.empty() && notHeld.empty() ? kExitOk : kExitItemFailed;
 }

@@ -63,17 +63,30 @@ TEST_F(BiosVariables, AFoundBufferIsKeptAndAMissingOneIsLookedForAgain) {
     EXPECT_EQ(SimCounter("map"), 0u);
 }
 
+// The physical addresses of the mappings the board refused since its log was last emptied.
+std::vector<uint64_t> RefusedMappings() {
+    std::vector<uint64_t> refused;
+    for (uint32_t i = 0; i < SimReceivedCount(); ++i) {
+        SimReceivedRecord r{};
+        EXPECT_EQ(SimReceivedAt(i, &r), 0);
+        if (r.kind == SIM_RECEIVED_MAP_REFUSED) refused.push_back(r.value);
+    }
+    return refused;
+}
+
 TEST_F(BiosVariables, BrokenFirmwareTablesGiveNoBuffer) {
     struct Case {
         const char* what;
         uint32_t dsdtAddress;
         uint64_t failingAddress;
+        std::vector<uint64_t> refused;  // the mappings the board refuses on the way
     };
     const Case cases[] = {
-        {"a DSDT address of 0", 0, 0},
-        {"a DSDT address nothing decodes", 0x12340000, 0},
-        {"the FADT cannot be mapped", static_cast<uint32_t>(L::kDsdtAddress), L::kFadtAddress + 100},
-        {"the DSDT cannot be mapped whole", static_cast<uint32_t>(L::kDsdtAddress), L::kDsdtAddress + 60},
+        {"a DSDT address of 0 is not looked at", 0, 0, {}},
+        {"a DSDT address nothing decodes", 0x12340000, 0, {0x12340000}},
+        {"the FADT cannot be mapped", static_cast<uint32_t>(L::kDsdtAddress), L::kFadtAddress + 100, {L::kFadtAddress}},
+        {"the DSDT cannot be mapped whole", static_cast<uint32_t>(L::kDsdtAddress), L::kDsdtAddress + 60,
+         {L::kDsdtAddress}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +95,9 @@ TEST_F(BiosVariables, BrokenFirmwareTablesGiveNoBuffer) {
                                           sim::StandardFadt(static_cast<uint32_t>(L::kFacsAddress), c.dsdtAddress));
         if (c.failingAddress != 0) SimInjectMapFailure(c.failingAddress, 1);
         SimResetCounters();
+        SimReceivedClear();
         EXPECT_EQ(FindVariableBuffer(), kNoVariableBuffer);
+        EXPECT_EQ(RefusedMappings(), c.refused);
         EXPECT_EQ(GetBiosVariable(kSetupVariableName, &kSetupVariableGuid, 2, 1), 0u);
         EXPECT_EQ(SimCounter("smi"), 0u);
     }

@@ -105,7 +105,13 @@ TEST_F(BiosBuffers, OnlyTheLookupAndTheRecordStoreAllocate) {
 TEST_F(BiosBuffers, DsdtAddressZeroMeansOwnBuffers) {
     sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kFadtAddress,
                                       sim::StandardFadt(uint32_t(sim::acpi_layout::kFacsAddress), 0));
+    SimReceivedClear();
     ASSERT_EQ(Check(), 0u);
+    for (uint32_t i = 0; i < SimReceivedCount(); ++i) {
+        SimReceivedRecord r{};
+        ASSERT_EQ(SimReceivedAt(i, &r), 0);
+        EXPECT_NE(r.kind, uint32_t{SIM_RECEIVED_MAP_REFUSED}) << "a mapping of 0x" << std::hex << r.value << " tried";
+    }
     EXPECT_EQ(SimLiveAllocationCount(), 4u) << "own secure-flash buffers";
     EXPECT_EQ(Counter(sim::Counter::UnmapUnknown), 0u);
     ExpectOnlySecureFlashBuffersHeld();
@@ -147,6 +153,50 @@ TEST_F(BiosBuffers, MailboxRecordFieldOfZeroMeansAnOwnBufferForThatCall) {
     EXPECT_EQ(Counter(sim::Counter::Allocate), 2u) << "the lookup's FADT buffer and the data buffer";
     EXPECT_EQ(Counter(sim::Counter::Free), 2u);
     EXPECT_EQ(SimOpenMappingCount(), 0u);
+}
+
+// The mailbox's addresses travel to the BIOS in 32 bits, so an own buffer of
+// it from above 4 GiB is refused: the opening fails before any request and
+// gives back what it took; with buffers below 4 GiB the same call reads the
+// setup byte.
+TEST_F(BiosBuffers, OwnMailboxBuffersAbove4GiBAreRefusedAndEverythingFreed) {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit driver hands out 32-bit addresses";
+    struct Case {
+        const char* what;
+        uint32_t recordField;  // the "KOTR" field set to 0 (own buffer); 0: the board announces no record
+    };
+    const Case cases[] = {
+        {"command buffer", 8}, {"request block", 12}, {"name buffer", 16}, {"data buffer", 20}, {"no record", 0}};
+    const uint8_t setup[4] = {1, 0, 0, 0x07};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ReloadOnFreshBoard());
+        CallerId() = 0x0100;
+        const uint32_t zero = 0;
+        if (c.recordField != 0) {
+            ASSERT_EQ(SimWritePhys(layout::kKotrRecordAddress + c.recordField, &zero, 4), 0);
+        } else {
+            sim::BoardAcpiTables().PlaceTable(sim::acpi_layout::kDsdtAddress, sim::DsdtWithBody(sim::AmlNameDword(
+                                                  "KOPW", uint32_t(layout::kKopwRecordAddress))));
+        }
+        SimSetVariableData("AmiWrapperSetup", sim::var_mailbox::kWrapperSetupGuid, setup, 4, 7);
+        SimAllocateAbove4G(1);
+        const uint32_t smis = SimSmiLogCount();
+        const uint64_t allocations = Counter(sim::Counter::Allocate);
+        uint32_t answer = 0xEE;
+        EXPECT_EQ(preCheck_(3, &answer), 0u);
+        EXPECT_EQ(answer, 0u) << "no setup byte without the mailbox";
+        EXPECT_EQ(SimSmiLogCount(), smis) << "no request reaches the BIOS";
+        EXPECT_GT(Counter(sim::Counter::Allocate), allocations);
+        EXPECT_EQ(Counter(sim::Counter::Free), Counter(sim::Counter::Allocate));
+        EXPECT_EQ(SimLiveAllocationCount(), 0u);
+        EXPECT_EQ(SimOpenMappingCount(), 0u);
+
+        SimAllocateAbove4G(0);
+        EXPECT_EQ(preCheck_(3, &answer), 0u);
+        EXPECT_EQ(answer, 5u);
+        EXPECT_EQ(SimLiveAllocationCount(), 0u);
+    }
 }
 
 TEST_F(BiosBuffers, ObjectValueAtTheVeryEndOfTheDsdt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ constexpr hw::PchGpioPad kFanSensePad = 0x08050010;  // port id 0x6D, offset 0x0
 constexpr uint32_t kFanSenseAddress = 0xE0000000 | 0x6D << 16 | 0x0800;
 
 uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+
+uint32_t FaultKind(const char* name) {
+    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
+        if (std::strcmp(SimFaultName(k), name) == 0) return k;
+    ADD_FAILURE() << "no fault kind " << name;
+    return 0;
+}
 
 std::vector<std::string> Trace() {
     std::vector<std::string> lines;
@@ -133,6 +141,45 @@ TEST_F(PchGpio, AnUnreadablePadReadsAsZeroAndIsNotWrittenBack) {
     SimClearMapFailures();
     EXPECT_EQ(Config(kFanSenseAddress), 0x0201u);
     EXPECT_EQ(hw::PchGpioGetPadMode(kFanSensePad), hw::kPchPadModeOutputHigh);
+}
+
+// One refused mapping, the next ones granted: the byte whose read failed is
+// not written back (its write would go through), and a setter's other byte
+// still changes. Every access maps the pad's page once: a byte's read, then
+// its write, the direction byte before the level byte.
+TEST_F(PchGpio, AReadRefusedOnceLeavesItsByteAndTheOtherByteStillChanges) {
+    struct Case {
+        const char* what;
+        uint32_t before;
+        bool output;          // PchGpioSetOutput(pad, 1), else PchGpioSetInput(pad)
+        uint32_t refusedMap;  // the call's mapping that is refused, from 0
+        uint32_t after;
+        uint64_t maps;
+    };
+    const Case cases[] = {
+        {"input: its one read refused", 0x0201, false, 0, 0x0201, 1},
+        {"input: its write refused", 0x0201, false, 1, 0x0201, 2},
+        {"output: the direction read refused, the level still set", 0x0100, true, 0, 0x0101, 3},
+        {"output: the level read refused, the direction still set", 0x0100, true, 2, 0x0200, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SimPchPadDrive(kFanSenseAddress, 0), 0);
+        ASSERT_EQ(SimPchPadSetConfig(kFanSenseAddress, c.before), 0);
+        SimClearFaults();
+        SimResetCounters();
+        SimArmFault(FaultKind("map_failure"), c.refusedMap, 1);
+        if (c.output)
+            hw::PchGpioSetOutput(kFanSensePad, 1);
+        else
+            hw::PchGpioSetInput(kFanSensePad);
+        EXPECT_EQ(SimFaultsInjected(FaultKind("map_failure")), 1u);
+        SimClearFaults();
+        EXPECT_EQ(Counter("map"), c.maps);
+        EXPECT_EQ(Counter("map_failure"), 1u);
+        EXPECT_EQ(Config(kFanSenseAddress), c.after);
+        EXPECT_EQ(Config(kFanSenseAddress + 16), 0x0100u) << "the neighbouring pad";
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "hw/hw_status.h"
 #include "hw/mmio.h"
+#include "hw/msr.h"
 #include "hw/pci_config.h"
+#include "hw/phys_mapping.h"
 #include "hw/port_io.h"
 #include "sim/board.h"
 #include "sim/chipset_layout.h"
@@ -54,6 +56,36 @@ TEST_F(Primitives, PortsAreReadAndWrittenInTheirWidths) {
     EXPECT_EQ(log[1].size, 4);
     EXPECT_TRUE(log[2].write);
     EXPECT_EQ(log[2].port, 0x381);
+}
+
+// A driver that returns without writing a read's result leaves the value the
+// service started from: 0, not what the stack held (these tests build the
+// services with uninitialised locals filled with a pattern).
+TEST_F(Primitives, DriverResultsReadAsZeroWhenTheDriverLeavesThemUnwritten) {
+    WordPort device;
+    sim::Board::Instance().Ports().Attach(0x380, 0x383, &device);
+    sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
+    struct Case {
+        const char* what;
+        uint64_t (*read)();
+        void (*leaveUnwritten)();
+        uint64_t answered;
+    };
+    const Case cases[] = {
+        {"a port's byte", [] { return uint64_t{PortReadByte(0x380)}; },
+         [] { SimDriverLeavePortReadUnwritten(0x380); }, 0xD4},
+        {"a port's dword", [] { return uint64_t{PortReadDword(0x380)}; },
+         [] { SimDriverLeavePortReadUnwritten(0x380); }, 0xA1B2C3D4},
+        {"an MSR", [] { return ReadMsr(0x1A0); }, [] { SimDriverLeaveMsrReadUnwritten(0x1A0); }, 0x850089},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDriverWriteEveryRead();
+        EXPECT_EQ(c.read(), c.answered);
+        c.leaveUnwritten();
+        EXPECT_EQ(c.read(), 0u);
+    }
+    SimDriverWriteEveryRead();
 }
 
 TEST_F(Primitives, MmioMapsTheWholePageHoldingTheRegister) {
@@ -114,6 +146,35 @@ TEST_F(Primitives, AFailedMappingLeavesEveryOutputAloneAndSaysInvalid) {
     EXPECT_EQ(w, 0xABCD);
     EXPECT_EQ(d, 0xABCDEF01u);
     EXPECT_EQ(MmioRead32(0x12345678, &d), HW_STATUS_INVALID);  // nothing decodes there
+}
+
+// An address read from a firmware table may be 0 (no such table): such an
+// address, like an empty length, is never offered to the driver.
+TEST_F(Primitives, APhysMappingOfAddressZeroOrNoBytesIsNeverTried) {
+    struct Case {
+        const char* what;
+        KesmoPhysAddr address;
+        uint32_t length;
+        bool mapped;
+        uint64_t maps;  // mappings the driver was asked for
+    };
+    const Case cases[] = {
+        {"address 0", 0, 36, false, 0},
+        {"no bytes", 0xFEDC5998, 0, false, 0},
+        {"a register page", 0xFEDC5000, 0x1000, true, 1},
+        {"nothing decodes there", 0x12340000, 36, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimResetCounters();
+        {
+            const PhysMapping mapping(c.address, c.length);
+            EXPECT_EQ(static_cast<bool>(mapping), c.mapped);
+            EXPECT_EQ(SimOpenMappingCount(), c.mapped ? 1u : 0u);
+        }
+        EXPECT_EQ(Counter("map"), c.maps);
+        EXPECT_EQ(Counter("unmap"), c.mapped ? 1u : 0u) << "released at the end of its scope";
+    }
 }
 
 TEST_F(Primitives, PciReadsGoThroughTheConfigurationWindow) {

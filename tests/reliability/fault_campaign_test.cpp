@@ -1,12 +1,14 @@
 // Fault campaigns over every item registered on the default board, one test
 // per item group (the large CPU tuning group in parts), so that they run in
-// parallel. Each item's GetItem, and its SetItem with its last valid value to
-// be stored and applied, meet every fault kind their devices check, at every
-// chance of it; the board's invariants hold after every run.
+// parallel, and over the items a board variant sends down another path. Each
+// item's GetItem, and its SetItem with its last valid value to be stored and
+// applied, meet every fault kind their devices check, at every chance of it;
+// the board's invariants hold after every run.
 #include "tests/reliability/fault_campaign.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -35,20 +37,13 @@ std::string Name(const ::testing::TestParamInfo<GroupPart>& info) {
     return text;
 }
 
-class FaultCampaignTest : public ::testing::TestWithParam<GroupPart> {};
-
-TEST_P(FaultCampaignTest, EveryFaultAtEveryChanceKeepsTheInvariants) {
-    const GroupPart p = GetParam();
-    FaultCampaign campaign(TUNELINK_PATH, "k900b", kSeed, kPositionCap);
-    std::vector<ItemId> ids;
-    for (ItemId id : campaign.RegisteredIds())
-        if (id >> 24 == p.group) ids.push_back(id);
+// Runs the campaign over `ids` and reports every violation.
+void RunOver(FaultCampaign& campaign, const std::vector<ItemId>& ids, const std::string& label) {
     ASSERT_FALSE(ids.empty());
     EXPECT_TRUE(campaign.LoadViolations().empty());
-
     uint32_t points = 0, runs = 0;
-    for (size_t i = p.part; i < ids.size(); i += p.parts) {
-        const CampaignResult r = campaign.Run(ids[i]);
+    for (ItemId id : ids) {
+        const CampaignResult r = campaign.Run(id);
         points += r.faultPoints;
         runs += r.runs;
         std::string kinds;
@@ -57,13 +52,41 @@ TEST_P(FaultCampaignTest, EveryFaultAtEveryChanceKeepsTheInvariants) {
         for (size_t v = 0; v < r.violations.size() && v < 8; ++v) ADD_FAILURE() << r.violations[v];
         if (r.violations.size() > 8) ADD_FAILURE() << (r.violations.size() - 8) << " more violations of this item";
     }
-    std::printf("group %02X part %u: %u fault points, %u runs (seed %08X, position cap %u)\n", p.group, p.part, points,
-                runs, kSeed, kPositionCap);
+    std::printf("%s: %u fault points, %u runs (seed %08X, position cap %u)\n", label.c_str(), points, runs, kSeed,
+                kPositionCap);
     for (const auto& [field, e] : campaign.Extremes())
         if (e.values != 0)
             std::printf("  %s: received %lld..%lld, advertised %lld..%lld\n", field.c_str(),
                         static_cast<long long>(e.seenMin), static_cast<long long>(e.seenMax),
                         static_cast<long long>(e.allowedMin), static_cast<long long>(e.allowedMax));
+}
+
+class FaultCampaignTest : public ::testing::TestWithParam<GroupPart> {};
+
+TEST_P(FaultCampaignTest, EveryFaultAtEveryChanceKeepsTheInvariants) {
+    const GroupPart p = GetParam();
+    FaultCampaign campaign(TUNELINK_PATH, "k900b", kSeed, kPositionCap);
+    std::vector<ItemId> group;
+    for (ItemId id : campaign.RegisteredIds())
+        if (id >> 24 == p.group) group.push_back(id);
+    std::vector<ItemId> ids;
+    for (size_t i = p.part; i < group.size(); i += p.parts) ids.push_back(group[i]);
+    char label[40];
+    std::snprintf(label, sizeof label, "group %02X part %u", p.group, p.part);
+    RunOver(campaign, ids, label);
+}
+
+// On a board whose CPU voltage regulator is configured for fixed-voltage
+// programming the two regulator output items take their other path (manual
+// VID, offsets past the highest code); every other item runs as on the
+// default board.
+TEST(FixedVoltageRegulatorCampaign, EveryFaultAtEveryChanceKeepsTheInvariants) {
+    FaultCampaign campaign(TUNELINK_PATH, "k900b-vr-fixed", kSeed, kPositionCap);
+    const std::vector<ItemId> registered = campaign.RegisteredIds();
+    const std::vector<ItemId> outputs = {0x03020027, 0x03020061};  // "Actual VRM Core Voltage", "CPU Graphics Voltage"
+    for (ItemId id : outputs)
+        ASSERT_NE(std::find(registered.begin(), registered.end(), id), registered.end()) << std::hex << id;
+    RunOver(campaign, outputs, "k900b-vr-fixed regulator outputs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, FaultCampaignTest,

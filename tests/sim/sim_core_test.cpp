@@ -167,6 +167,52 @@ TEST_F(SimCore, MsrsKeepKnownRegistersAndCountAccesses) {
     EXPECT_EQ(Counter("msr_write"), 1u);
 }
 
+TEST_F(SimCore, AReadLeftUnwrittenReachesTheDeviceButNotTheCallersOutput) {
+    LatchPort latch;
+    latch.latched = 0x5A;
+    sim::Board::Instance().Ports().Attach(0x300, 0x303, &latch);
+    sim::Board::Instance().Msrs().Set(0x1A0, 0x850089);
+    sim::Board::Instance().Msrs().Set(0x1A2, 0x640000);
+    SimDriverLeavePortReadUnwritten(0x301);
+    SimDriverLeaveMsrReadUnwritten(0x1A0);
+    SimResetCounters();
+    SimClearPortLog();
+    for (uint8_t size : {uint8_t{1}, uint8_t{4}}) {
+        uint32_t v = 0xDEADBEEF;
+        GetPortVal(0x301, &v, size);
+        EXPECT_EQ(v, 0xDEADBEEFu) << int(size);
+    }
+    uint32_t neighbour = 0;
+    GetPortVal(0x300, &neighbour, 1);
+    EXPECT_EQ(neighbour, 0x5Au) << "only the chosen port";
+    uint64_t m = 0xDEAD;
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_EQ(m, 0xDEADu);
+    KESMO_ReadMSR(0x1A2, &m);
+    EXPECT_EQ(m, 0x640000u) << "only the chosen MSR";
+    EXPECT_EQ(SimPortLogCount(), 3u) << "the unwritten reads still reach the port";
+    EXPECT_EQ(Counter("port_read"), 3u);
+    EXPECT_EQ(Counter("msr_read"), 2u);
+
+    SimDriverWriteEveryRead();
+    uint32_t v = 0;
+    GetPortVal(0x301, &v, 1);
+    EXPECT_EQ(v, 0x5Au);
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_EQ(m, 0x850089u);
+
+    // A board selection ends the mode.
+    SimDriverLeavePortReadUnwritten(0x301);
+    SimDriverLeaveMsrReadUnwritten(0x1A0);
+    ASSERT_EQ(SimSelectBoard("k900b"), 0);
+    v = 0;
+    GetPortVal(0x301, &v, 1);
+    EXPECT_EQ(v, 0xFFu) << "an undecoded port floats high";
+    m = 0xDEAD;
+    KESMO_ReadMSR(0x1A0, &m);
+    EXPECT_NE(m, 0xDEADu);
+}
+
 TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
     const uint32_t start = os::GetTickCount();
     int polls = 0;

@@ -120,6 +120,45 @@ TEST_F(ExternalVoltages, AFailedWriteStopsTheSequence) {
     EXPECT_EQ(Set(CpuSlot::MemoryControllerVoltage, 20, OP_APPLY).status, STATUS_FAILED);
 }
 
+// Fixed-voltage programming runs mode 1 read and write (manual VID), mode 2
+// read and write (offset off), then, past the highest VID, the four offset
+// writes and mode 2 again (offset on), and last the VID write. The first
+// transaction that fails ends it and the set answers failed.
+TEST_F(ExternalVoltages, FixedProgrammingFailsAtTheFirstFailedTransaction) {
+    struct Case {
+        const char* what;
+        const char* fault;
+        uint32_t position;  // among the chances the kind gets: every transaction, or reads only
+        int32_t index;
+        uint64_t transactions;
+        bool manualVidSet;  // mode 1 was written before the failure
+    };
+    const Case cases[] = {
+        {"the VID write refused", "smbus_nack", 4, 100, 5, true},
+        {"past the highest VID, the VID write refused", "smbus_nack", 10, 185, 11, true},
+        {"past the highest VID, an offset write refused", "smbus_nack", 5, 185, 6, true},
+        {"the mode 1 read failed: nothing written", "smbus_read_nack", 0, 100, 1, false},
+        {"the mode 2 read failed", "smbus_read_nack", 1, 100, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("k900b-vr-fixed");
+        const uint32_t vid = Reg(kVr, 0x14), mode1 = Reg(kVr, 0x1D);
+        const int32_t railMv = Rail(SIM_RAIL_CPU_CORE);
+        ASSERT_EQ(mode1 & 0x10, 0u);
+        SimArmFault(FaultKind(c.fault), c.position, 1);
+        EXPECT_EQ(Set(CpuSlot::CoreVrmVoltage, c.index, OP_APPLY).status, STATUS_FAILED);
+        EXPECT_EQ(SimFaultsInjected(FaultKind(c.fault)), 1u);
+        SimClearFaults();
+        EXPECT_EQ(Transactions(), c.transactions);
+        EXPECT_EQ(Reg(kVr, 0x14), vid) << "the VID is not programmed";
+        EXPECT_EQ(Reg(kVr, 0x1D), c.manualVidSet ? mode1 | 0x10 : mode1);
+        if (!c.manualVidSet) {
+            EXPECT_EQ(Rail(SIM_RAIL_CPU_CORE), railMv);
+        }
+    }
+}
+
 TEST_F(ExternalVoltages, IndexesOutsideTheRangeAreRefusedBeforeAnyAccess) {
     Build("k900b-vr-fixed");
     struct Case {
