@@ -75,33 +75,59 @@ uint32_t FindVariableBuffer() {
     return g_variableBuffer != 0 ? g_variableBuffer : kNoVariableBuffer;
 }
 
+namespace {
+
+// One read request with the data word preset to `preset`; false when the BIOS could not be reached.
+bool ReadRequest(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t preset,
+                 uint32_t* reply) {
+    FillRequest(name, guid, offset, size, preset, kBiosVariableReadField);
+    if (!Deliver()) return false;
+    hw::PhysMapping shared(g_variableBuffer, kBiosVariableBufferMapSize);
+    if (!shared) return false;
+    std::memcpy(&g_request, shared.Bytes(), sizeof g_request);
+    *reply = g_request.data;
+    return true;
+}
+
+uint32_t CutToSize(uint32_t value, uint32_t size) {
+    if (size == 1) return value & 0xFF;
+    if (size == 2) return value & 0xFFFF;
+    return value;
+}
+
+}  // namespace
+
 bool TryGetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t* value) {
-    FillRequest(name, guid, offset, size, 0, kBiosVariableReadField);
-    bool answered = Deliver();
-    if (answered) {
-        hw::PhysMapping shared(g_variableBuffer, kBiosVariableBufferMapSize);
-        if (shared)
-            std::memcpy(&g_request, shared.Bytes(), sizeof g_request);
-        else
-            answered = false;
-    }
-    *value = answered ? g_request.data : 0;
-    return answered;
+    *value = 0;
+    uint32_t reply = 0;
+    if (!ReadRequest(name, guid, offset, size, 0, &reply)) return false;
+    // The BIOS answers by leaving the value in the data word, which a read request brings as 0:
+    // a 0 back may be the field's or no answer at all. Asked again with the word preset to
+    // something else, an answer replaces it and no answer leaves it.
+    if (reply == 0 && (!ReadRequest(name, guid, offset, size, kBiosVariableUnansweredMark, &reply) ||
+                       reply == kBiosVariableUnansweredMark))
+        return false;
+    *value = reply;
+    return true;
 }
 
 bool TrySetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value) {
     FillRequest(name, guid, offset, size, value, kBiosVariableWriteField);
-    return Deliver();
+    if (!Deliver()) return false;
+    // A write has no reply of its own: the field read back says whether the BIOS stored it.
+    uint32_t stored = 0;
+    return TryGetBiosVariable(name, guid, offset, size, &stored) && CutToSize(stored, size) == CutToSize(value, size);
 }
 
 uint32_t GetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size) {
     uint32_t value = 0;
-    TryGetBiosVariable(name, guid, offset, size, &value);
+    ReadRequest(name, guid, offset, size, 0, &value);
     return value;
 }
 
 void SetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value) {
-    TrySetBiosVariable(name, guid, offset, size, value);
+    FillRequest(name, guid, offset, size, value, kBiosVariableWriteField);
+    Deliver();
 }
 
 const BiosVariableRequest& LastBiosVariableRequest() { return g_request; }

@@ -40,11 +40,15 @@ uint32_t FindVariableBuffer();
 uint32_t GetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size);
 void SetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value);
 
-// The same requests, telling whether the BIOS was reached: false when there
-// was no buffer or SMI port, or a mapping of the buffer failed (then no SMI
-// was raised, or no reply could be read, and *value is 0).
+// The same requests, telling whether the BIOS answered: false when there was
+// no buffer or SMI port, a mapping of the buffer failed, or the BIOS left the
+// request unanswered (*value is then 0). A read that answers 0 is asked once
+// more with the data word preset to kBiosVariableUnansweredMark, which only
+// an answer replaces. A write is read back and holds only when the field then
+// holds the value's low `size` bytes.
 bool TryGetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t* value);
 bool TrySetBiosVariable(const char16_t* name, const EfiGuid* guid, uint32_t offset, uint32_t size, uint32_t value);
+inline constexpr uint32_t kBiosVariableUnansweredMark = 0xFFFFFFFF;
 
 // The request block as last sent (for tests of its layout).
 const BiosVariableRequest& LastBiosVariableRequest();

@@ -18,18 +18,19 @@ public:
         : plugin::C_CACHED_ITEM(descriptor), guid_(guid), variableName_(variableName), fieldOffset_(offset),
           fieldWidth_(width) {}
 
-    // As C_CACHED_ITEM's, except that a read that never reached the BIOS
-    // answers STATUS_FAILED and leaves the field unread (the next call tries
-    // again), and that SetItem refuses an index outside 0 .. count - 1 (when
-    // the item has a count) and a write that never reached the BIOS with
-    // STATUS_FAILED, writing nothing and keeping the cache.
+    // As C_CACHED_ITEM's, except that a read the BIOS did not answer (or
+    // that never reached it) answers STATUS_FAILED and leaves the field unread
+    // (the next call tries again), and that SetItem refuses an index outside
+    // 0 .. count - 1 (when the item has a count) with STATUS_FAILED before
+    // writing, and answers STATUS_FAILED, keeping the cache, for a write the
+    // field does not read back.
     void GetItem(ItemStatus* pStatus) override;
     void SetItem(ItemStatus* pStatus) override;
     void ReadRaw(uint32_t* out) override;
     void WriteRaw(uint32_t value) override;
 
 protected:
-    // The field cut to its width; false when the BIOS was not reached (*out is then 0).
+    // The field cut to its width; false when the BIOS did not answer (*out is then 0).
     bool ReadField(uint32_t* out) const;
     bool WriteField(uint32_t value) const;
 

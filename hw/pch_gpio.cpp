@@ -52,9 +52,17 @@ uint32_t PchGpioPadToMmioAddress(PchGpioPad pad) {
 }
 
 bool PchGpioGetInputLevel(PchGpioPad pad) {
+    bool high = false;
+    PchGpioReadInputLevel(pad, &high);
+    return high;
+}
+
+bool PchGpioReadInputLevel(PchGpioPad pad, bool* high) {
+    *high = false;
     if (!InTable(pad)) return false;
     bool ok = false;
-    return (ReadByte(pad, 0, ok) & kRxState) != 0;
+    *high = (ReadByte(pad, 0, ok) & kRxState) != 0;
+    return ok;
 }
 
 void PchGpioSetInput(PchGpioPad pad) {

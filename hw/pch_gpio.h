@@ -55,6 +55,9 @@ inline constexpr uint8_t kPchPadModeOutputHigh = 0x11;
 uint32_t PchGpioPadToMmioAddress(PchGpioPad pad);
 // The pad's input level; false when it cannot be read.
 bool PchGpioGetInputLevel(PchGpioPad pad);
+// The same read telling whether there was a level: false (with *high false) for a pad outside the
+// table or a configuration byte that cannot be read.
+bool PchGpioReadInputLevel(PchGpioPad pad, bool* high);
 // Output disabled, input enabled.
 void PchGpioSetInput(PchGpioPad pad);
 // Output enabled, input disabled, then the level (nonzero: high). A byte

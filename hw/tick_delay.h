@@ -1,9 +1,14 @@
 // The millisecond delay of the overclocking mailbox and the SMBus engine.
-// It sleeps the whole wait in one call rather than spinning on the tick
-// count: a mailbox command's 13 ms then leave the core to others, and the
-// wait lasts what was asked. Polling the tick count (a millisecond or
-// coarser) could only add up to a tick to every delay, a third more on a
-// 1 ms mailbox poll.
+// It sleeps rather than spinning on the tick count, so a mailbox command's
+// waits leave the core to others, but it does not trust the sleep: an OS
+// may end a sleep shorter than its timer period early, and the mailbox's
+// read-back gap and 1 ms steps must not shrink with it. The tick count,
+// read before and after, decides: the delay ends once the count has moved
+// on by more than the milliseconds asked. On a count of 1 ms granularity a
+// difference of n proves only that more than n − 1 ms passed, n + 1 that n
+// did. A sleep that lasted its time is checked with the one read after it;
+// where the count shows only n then (the sleep ended before the next tick),
+// the delay sleeps 1 ms more and reads again.
 #pragma once
 #include <cstdint>
 

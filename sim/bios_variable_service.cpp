@@ -7,6 +7,7 @@
 
 #include "sim/board.h"
 #include "sim/firmware_layout.h"
+#include "sim/received_log.h"
 #include "sim/uefi_variables.h"
 
 namespace sim {
@@ -18,6 +19,17 @@ constexpr uint32_t kWriteField = 0x80000007;
 constexpr size_t kRequestSize = 272;
 constexpr size_t kNameOffset = 32;
 constexpr size_t kNameCharacters = (kRequestSize - kNameOffset) / 2;
+
+// FNV-1a over the name's characters and the GUID: the variable a received record names.
+uint32_t VariableKey(const std::u16string& name, const EfiGuid& guid) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) {
+        h = (h ^ (c & 0xFFu)) * 16777619u;
+        h = (h ^ (c >> 8)) * 16777619u;
+    }
+    for (uint8_t b : guid) h = (h ^ b) * 16777619u;
+    return h;
+}
 
 uint32_t U32(const uint8_t* p) {
     uint32_t v;
@@ -35,7 +47,6 @@ public:
 
 private:
     void Serve() {
-        if (board_->Fault(FaultKind::VariableServiceAbsent)) return;  // the block stays as the caller left it
         uint8_t request[kRequestSize];
         if (!board_->Memory().Read(layout::kVariableBufferAddress, request, sizeof request)) return;
         const uint32_t offset = U32(request + 0);
@@ -51,18 +62,27 @@ private:
             name.push_back(c);
         }
 
+        if (command != kReadField && command != kWriteField) return;  // not a request this service knows
+        const bool read = command == kReadField;
+        SimReceivedRecord received{SIM_RECEIVED_VARIABLE, VariableKey(name, guid), offset,
+                                   (read ? uint32_t{SIM_RECEIVED_READ} : 0u) | (size & 0xFF) << 8, 0, 0, data,
+                                   board_->NowUs()};
+        if (board_->Fault(FaultKind::VariableServiceAbsent)) {  // the block stays as the caller left it
+            received.outcome = 1;
+            BoardReceived().Add(received);
+            return;
+        }
+
         UefiVariableStore& store = BoardVariables();
         const bool validSize = size == 1 || size == 2 || size == 4;
-        uint32_t answer = 0;
-        if (command == kReadField) {
-            if (validSize) answer = store.ReadField(name, guid, offset, size).value_or(0);
-        } else if (command == kWriteField) {
-            // Only the field's own bytes of the data word are stored.
-            if (validSize) store.WriteField(name, guid, offset, size, data);
-            answer = data;
-        } else {
-            return;  // not a request this service knows: the block is left alone
+        uint32_t answer = data;
+        if (read) {
+            answer = validSize ? store.ReadField(name, guid, offset, size).value_or(0) : 0;
+        } else if (validSize) {
+            store.WriteField(name, guid, offset, size, data);  // only the field's own bytes of the data word
         }
+        received.value = answer;
+        BoardReceived().Add(received);
         board_->Memory().Write(layout::kVariableBufferAddress + 8, &answer, 4);
     }
 

@@ -72,6 +72,8 @@ bool Board::Select(const char* profileName) {
 void Board::Build() {
     built_ = true;
     ++g_builds;
+    tickCountBase_ = profile_->tickCountAtStart;
+    sleepShortfallUs_ = profile_->sleepShortfallUs;
     auto registry = DeviceRegistry();
     std::stable_sort(registry.begin(), registry.end(),
                      [](const DeviceRegistration& a, const DeviceRegistration& b) { return a.order < b.order; });
@@ -82,14 +84,15 @@ void Board::Build() {
 void Board::Sleep(uint32_t milliseconds) {
     counters_.Add(Counter::Sleep);
     counters_.Add(Counter::SleepMs, milliseconds);
-    nowUs_ += uint64_t{milliseconds} * 1000;
+    const uint64_t asked = uint64_t{milliseconds} * 1000;
+    nowUs_ += asked > sleepShortfallUs_ ? asked - sleepShortfallUs_ : 0;
     for (auto& l : sleepListeners_) l(milliseconds);
 }
 
 uint32_t Board::TickCount() {
     counters_.Add(Counter::TickQuery);
     nowUs_ += cost::kTickQueryUs;
-    return static_cast<uint32_t>(nowUs_ / 1000);
+    return tickCountBase_ + static_cast<uint32_t>(nowUs_ / 1000);  // modulo 2^32, as the OS's count wraps
 }
 
 void Board::Trace(const char* text) {

@@ -72,6 +72,9 @@ public:
     void Advance(uint64_t us) { nowUs_ += us; }
     void Sleep(uint32_t milliseconds);
     uint32_t TickCount();
+    // The OS's clock as the libraries see it: the tick count from now on, and how early a Sleep ends.
+    void SetTickCount(uint32_t ticks) { tickCountBase_ = ticks - static_cast<uint32_t>(nowUs_ / 1000); }
+    void SetSleepShortfallUs(uint32_t us) { sleepShortfallUs_ = us; }
     void AddSleepListener(SleepListener listener) { sleepListeners_.push_back(std::move(listener)); }
 
     // Trace sink behind OutputDebugStringA.
@@ -130,6 +133,8 @@ private:
     UnwrittenReads unwritten_;
     SmiDispatcher smi_;
     uint64_t nowUs_ = 0;
+    uint32_t tickCountBase_ = 0;  // the tick count when the virtual clock read 0
+    uint32_t sleepShortfallUs_ = 0;
     uint64_t smiServiceCpuNs_ = 0;
     bool timeSmiService_ = false;
     std::vector<SleepListener> sleepListeners_;

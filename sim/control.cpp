@@ -47,6 +47,8 @@ uint64_t SimReadMsr(uint32_t index) { return Board::Instance().Msrs().Read(index
 void SimWriteMsr(uint32_t index, uint64_t value) { Board::Instance().Msrs().Write(index, value); }
 
 uint64_t SimVirtualTimeUs(void) { return Board::Instance().NowUs(); }
+void SimSetTickCount(uint32_t ticks) { Board::Instance().SetTickCount(ticks); }
+void SimSetSleepShortfallUs(uint32_t microseconds) { Board::Instance().SetSleepShortfallUs(microseconds); }
 
 uint32_t SimTraceLineCount(void) { return static_cast<uint32_t>(Board::Instance().TraceLines().size()); }
 const char* SimTraceLine(uint32_t i) {

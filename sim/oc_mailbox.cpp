@@ -22,6 +22,9 @@ constexpr uint32_t kMaxBaseClockKhz = 538000;
 constexpr uint32_t kFivrDefinedBits = 0x0C;
 // AVX word: bits 9:5 AVX ratio offset, bits 14:10 AVX-512 ratio offset; the rest reserved.
 constexpr uint32_t kAvxDefinedBits = 0x7FE0;
+// Bits an unsettled register shows changed: each pattern touches both halves, and so do the two
+// patterns' differences.
+constexpr uint64_t kUnsettledBits[2] = {0x0000FF000000FFFFull, 0x0000F0F00000F0F0ull};
 
 constexpr uint32_t Capability(uint8_t maxRatio, bool ratioOc) {
     return maxRatio | (ratioOc ? 1u << 8 : 0) | 1u << 9 | 1u << 10;
@@ -73,7 +76,9 @@ uint64_t OcMailbox::Read(uint32_t) {
         return image_ | kRunBusy;
     }
     if (board_->Fault(FaultKind::MailboxUnstableReadBack)) {
-        const uint64_t shown = image_ ^ 0x0000FF000000FFFFull;
+        // The register is caught mid-update: bits of both halves are in flux, and no two reads
+        // in a row catch them alike.
+        const uint64_t shown = image_ ^ kUnsettledBits[unsettledReads_++ % 2];
         BoardReceived().Add({SIM_RECEIVED_MAILBOX_READ, 0, 0, 0, 2, 0, shown, board_->NowUs()});
         return shown;
     }

@@ -104,6 +104,7 @@ private:
     uint64_t latencyUs_ = 0;
     int64_t startedRealUs_ = 0;
     bool busy_ = false;
+    uint32_t unsettledReads_ = 0;
 
     std::vector<oc::LoggedCommand> log_;
     uint32_t largestTarget_ = 0;

@@ -56,6 +56,9 @@ struct BoardProfile {
     uint8_t ledWdl = 1;     // "GLIM WDL": 1 freezes the S0 lighting switch
     uint8_t ledS0Code = 0;  // lighting code of the S0 switch: 0 on/companion on, 1 off/off,
     uint8_t ledS5Code = 0;  // 2 on/off, 3 off/on; 0xFF never set
+    // the operating system around the board
+    uint32_t tickCountAtStart = 0;  // GetTickCount when the board's clock starts; it counts up and wraps
+    uint32_t sleepShortfallUs = 0;  // every Sleep ends this much early, one shorter than that at once
 };
 
 // The board a run gets unless it names another: the first row of the table.

@@ -1,5 +1,6 @@
 // "Physical performance/efficient core select": which core group the next
-// ratio SetItem stages (0 to 7), or 0xFF to commit the staged groups.
+// ratio SetItem stages (0 … count − 1, at most 7), or 0xFF to commit the
+// staged groups. Any other value is refused and leaves the selection alone.
 #pragma once
 #include <cstdint>
 
@@ -21,6 +22,8 @@ public:
     void SetItem(ItemStatus* pStatus) override;
 
 private:
+    bool Selectable(int32_t value) const;
+
     uint8_t selection_ = 0;
 };
 

@@ -88,10 +88,15 @@ void GT_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
     // The BIOS setting follows when the caller asked for OP_STORE.
     pStatus->operation |= OP_APPLY;
     pStatus->value = ratio;
-    if (C_ITEM* bios = *CpuItemSlot(row_->biosRatio); bios != nullptr) bios->SetItem(pStatus);
+    int32_t stored = STATUS_OK;
+    if (C_ITEM* bios = *CpuItemSlot(row_->biosRatio); bios != nullptr) {
+        bios->SetItem(pStatus);
+        stored = pStatus->status;
+    }
     pStatus->value = ratio - 1;
     Trace("[GT_RATIO_ITEM::SetItem]pStatus->value = %X \n", pStatus->value);
-    pStatus->status = STATUS_OK;
+    // The ratio runs; a BIOS setting that was asked for and not kept is a failure all the same.
+    pStatus->status = stored == STATUS_FAILED ? STATUS_FAILED : STATUS_OK;
 }
 
 }  // namespace plugin

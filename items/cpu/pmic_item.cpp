@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hw/hw_status.h"
 #include "hw/smbus.h"
 #include "items/cpu/smbus_update.h"
 
@@ -80,7 +81,11 @@ void C_PMIC_ITEM::GetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    const uint8_t r = hw::SmbusReadByte(address, PmicRegister);
+    uint8_t r = 0;
+    if (hw::SmbusReadByte(address, PmicRegister, &r) != hw::HW_STATUS_SUCCESS) {  // a failed read is no value
+        pStatus->status = STATUS_FAILED;
+        return;
+    }
     const int32_t field = r >> row_->shift & row_->mask;
     pStatus->value = row_->holdsIndexPlusOne ? (field != 0 ? field - 1 : 0) : field;
     pStatus->status = STATUS_OK;

@@ -36,8 +36,9 @@ C_TURBO_RATIO_ITEM::C_TURBO_RATIO_ITEM(const ItemDescriptor& descriptor, const T
     if (row->defaultView) return;
     const uint64_t platformInfo = hw::ReadMsr(cpu_msr::kPlatformInfo);
     const uint64_t flex = hw::ReadMsr(cpu_msr::kFlexRatio);
-    const uint32_t base = row->baseFromPlatformInfo ? cpu_msr::BaseRatio(platformInfo)
-                                                    : static_cast<uint8_t>(firmware::ReadHiddenItem(CpuItemSlot(row->baseRatio)));
+    int32_t biosBase = 0;
+    if (!row->baseFromPlatformInfo) baseKnown_ = firmware::TryReadHiddenItem(CpuItemSlot(row->baseRatio), &biosBase);
+    const uint32_t base = row->baseFromPlatformInfo ? cpu_msr::BaseRatio(platformInfo) : static_cast<uint8_t>(biosBase);
     uint32_t minimum = base;
     if (!cpu_msr::TurboLimitsProgrammable(platformInfo)) {
         descriptor_.flags |= ITEM_FLAG_HIDDEN;
@@ -56,20 +57,29 @@ C_TURBO_RATIO_ITEM::C_TURBO_RATIO_ITEM(const ItemDescriptor& descriptor, const T
                                                      : cpu_msr::GroupRatio(hw::ReadMsr(row->ratioMsr), 0);
     // A flex ratio above the top ratio leaves nothing to choose, never a negative count.
     const int32_t count = top - static_cast<int32_t>(minimum) + 1;
-    descriptor_.count = count > 0 ? count : 0;
+    // Without the base from the BIOS the indexes mean nothing: no range to offer.
+    descriptor_.count = count > 0 && baseKnown_ ? count : 0;
 }
 
 void C_TURBO_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
     const uint32_t group = static_cast<uint32_t>(firmware::ReadHiddenItem(CpuItemSlot(row_->select)));
     Trace("C_TURBO_RATIO_ITEM::GetItem  = 0x%X, ItemStatus.value = 0x%X\n", GetId(), group);
     if (group < kCoreGroups) {
+        if (!baseKnown_) {  // the BIOS did not answer the base ratio: an index would mean nothing
+            pStatus->status = STATUS_FAILED;
+            return;
+        }
         if (cpu_msr::TurboDisengaged(hw::ReadMsr(cpu_msr::kMiscEnable))) {
             pStatus->value = 0;
         } else {
-            const uint32_t ratio =
-                row_->defaultView
-                    ? static_cast<uint8_t>(firmware::ReadHiddenItem(CpuItemSlot(CpuSlotAt(row_->firstDefaultRatio, group))))
-                    : cpu_msr::GroupRatio(hw::ReadMsr(row_->ratioMsr), group);
+            int32_t biosRatio = 0;
+            if (row_->defaultView &&
+                !firmware::TryReadHiddenItem(CpuItemSlot(CpuSlotAt(row_->firstDefaultRatio, group)), &biosRatio)) {
+                pStatus->status = STATUS_FAILED;  // the BIOS did not answer: no ratio to report
+                return;
+            }
+            const uint32_t ratio = row_->defaultView ? static_cast<uint8_t>(biosRatio)
+                                                     : cpu_msr::GroupRatio(hw::ReadMsr(row_->ratioMsr), group);
             pStatus->value = ratio > GetMinimum() ? static_cast<int32_t>(ratio - GetMinimum()) : 0;
         }
     }
@@ -87,6 +97,10 @@ void C_TURBO_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
     const uint32_t group = static_cast<uint32_t>(firmware::ReadHiddenItem(CpuItemSlot(row_->select)));
     Trace("C_TURBO_RATIO_ITEM::SetItem ItemStatus.value = 0x%X, SwPatchFlag = 0x%X\n", group, SwPatchFlag);
     pStatus->status = STATUS_OK;
+    if (!baseKnown_) {  // the indexes mean nothing without the base ratio
+        pStatus->status = STATUS_FAILED;
+        return;
+    }
     // A ratio to stage must be one of the item's indexes; a refusal changes nothing.
     if (group < kCoreGroups && (pStatus->operation & (OP_APPLY | OP_STORE)) != 0 && !IndexInRange(pStatus->value)) {
         pStatus->status = STATUS_FAILED;

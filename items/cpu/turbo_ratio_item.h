@@ -42,6 +42,7 @@ private:
 
     const TurboRatioRow* row_;
     uint8_t SwPatchFlag = 0;  // 1 while BIOS-staged ratios wait for a commit
+    bool baseKnown_ = true;   // false when the BIOS did not answer the base ratio at load
 };
 
 }  // namespace plugin

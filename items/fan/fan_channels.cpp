@@ -70,10 +70,15 @@ bool GetFanModeFromNVRAM(uint32_t detectOffset, uint32_t detectWidth, uint32_t c
     using namespace firmware;
     uint32_t detectMode = 0;
     uint32_t control = 0;
-    if (detectWidth != 0)
-        detectMode = GetBiosVariable(kFanSetupFeaturesVariableName, &kSetupVariableGuid, detectOffset, detectWidth) & 0xFF;
-    if (controlWidth != 0)
-        control = GetBiosVariable(kFanSetupVariableName, &kSetupVariableGuid, controlOffset, controlWidth) & 0xFF;
+    // A field the BIOS did not answer gives no mode.
+    if (detectWidth != 0 &&
+        !TryGetBiosVariable(kFanSetupFeaturesVariableName, &kSetupVariableGuid, detectOffset, detectWidth, &detectMode))
+        return false;
+    if (controlWidth != 0 &&
+        !TryGetBiosVariable(kFanSetupVariableName, &kSetupVariableGuid, controlOffset, controlWidth, &control))
+        return false;
+    detectMode &= 0xFF;
+    control &= 0xFF;
     Trace("Group04 GetFanModeFromNVRAM DetectMode = %x, Control = %x\n", detectMode, control);
     switch (control) {
         case 0: *mode = detectMode == 1 ? 1 : 2; return true;

@@ -62,7 +62,7 @@ bool FanSoftwareTemperatureRegister(uint8_t bank, uint8_t& reg);
 // "QuorFanSetupFeatures" and the control setting in "QuorKelvoSetupData"
 // (0: follow the detected mode, 1: PWM, 2: DC). A width of 0 skips that
 // read (the value counts as 0). False, with *mode left alone, for a control
-// setting outside 0 to 2.
+// setting outside 0 to 2 or a field the BIOS did not answer.
 bool GetFanModeFromNVRAM(uint32_t detectOffset, uint32_t detectWidth, uint32_t controlOffset, uint32_t controlWidth,
                          uint8_t* mode);
 

@@ -21,9 +21,11 @@ const FanHeader* FindHeaderByFanNumber(uint8_t fanNumber) {
     return nullptr;
 }
 
-bool PinIsHigh(const FanGpioRef& pin) {
-    if (pin.kind == kFanPinChipsetPad) return hw::PchGpioGetInputLevel(pin.chipsetPad);
-    return hw::OemLib::ReadSioGpioLevel(pin.superIoPin);
+// The pin's level; false when it cannot be read (a chipset pad whose page cannot be mapped).
+bool ReadPinLevel(const FanGpioRef& pin, bool* high) {
+    if (pin.kind == kFanPinChipsetPad) return hw::PchGpioReadInputLevel(pin.chipsetPad, high);
+    *high = hw::OemLib::ReadSioGpioLevel(pin.superIoPin);
+    return true;
 }
 
 }  // namespace
@@ -67,7 +69,12 @@ void C_FAN_EQ_MODE_ITEM::GetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    pStatus->value = PinIsHigh(header->modeSensePin) ? 1 : 0;
+    bool high = false;
+    if (!ReadPinLevel(header->modeSensePin, &high)) {
+        pStatus->status = STATUS_FAILED;
+        return;
+    }
+    pStatus->value = high ? 1 : 0;
     Trace("Mode %d (PWM=1, DC=0).\n", pStatus->value);
     pStatus->status = STATUS_OK;
 }

@@ -19,9 +19,9 @@ bool WriteBothLimits(uint32_t pl1, uint32_t pl2) { return hw::WritePackagePowerL
 
 C_PPT_ITEM::C_PPT_ITEM(const ItemDescriptor& descriptor, PptRole role, const PptSources* sources)
     : C_ITEM(descriptor), role_(role), sources_(sources) {
-    CtdpPowerLimit1_ = ReadHiddenItem(sources_->ctdpPowerLimit1);
+    ctdpLimitsKnown_ = firmware::TryReadHiddenItem(sources_->ctdpPowerLimit1, &CtdpPowerLimit1_);
     Trace("CtdpPowerLimit1:%d\n", CtdpPowerLimit1_);
-    CtdpPowerLimit2_ = ReadHiddenItem(sources_->ctdpPowerLimit2);
+    ctdpLimitsKnown_ = firmware::TryReadHiddenItem(sources_->ctdpPowerLimit2, &CtdpPowerLimit2_) && ctdpLimitsKnown_;
     Trace("CtdpPowerLimit2:%d\n", CtdpPowerLimit2_);
     const int32_t generation = ReadHiddenItem(sources_->cpuGeneration);
     Trace("CpuGeneration:%d\n", generation);
@@ -72,17 +72,21 @@ C_PPT_ITEM::C_PPT_ITEM(const ItemDescriptor& descriptor, PptRole role, const Ppt
     }
 }
 
-bool C_PPT_ITEM::LimitsAsExpected() const {
+bool C_PPT_ITEM::LimitsAsExpected(bool* expected) const {
     int32_t pl1 = 0;
     int32_t pl2 = 0;
     hw::ReadPackagePowerLimits(&pl1, &pl2);
     Trace("PP1[W]:%d\n", pl1);
     Trace("PP2[W]:%d\n", pl2);
-    const int32_t biosPl1 = ReadHiddenItem(sources_->biosPl1Setting);
-    const int32_t biosPl2 = ReadHiddenItem(sources_->biosPl2Setting);
+    int32_t biosPl1 = 0;
+    int32_t biosPl2 = 0;
+    // What the BIOS set is part of the answer: without it (or the BIOS's limits) there is none.
+    const bool known = firmware::TryReadHiddenItem(sources_->biosPl1Setting, &biosPl1) &&
+                       firmware::TryReadHiddenItem(sources_->biosPl2Setting, &biosPl2) && ctdpLimitsKnown_;
     const bool pl1Expected = pl1 == ctdpOptimizeValue_ || (biosPl1 == 0 && pl1 == CtdpPowerLimit1_);
     const bool pl2Expected = pl2 == ctdpOptimizeValue_ || (biosPl2 == 0 && pl2 == CtdpPowerLimit2_);
-    return pl1Expected && pl2Expected;
+    *expected = pl1Expected && pl2Expected;
+    return known;
 }
 
 void C_PPT_ITEM::GetItem(ItemStatus* pStatus) {
@@ -101,9 +105,15 @@ void C_PPT_ITEM::GetItem(ItemStatus* pStatus) {
         case PptRole::Power:
             pStatus->value = hw::SamplePackagePower(&sample_);
             break;
-        case PptRole::LimitsAsExpected:
-            pStatus->value = LimitsAsExpected() ? 1 : 0;
+        case PptRole::LimitsAsExpected: {
+            bool expected = false;
+            if (!LimitsAsExpected(&expected)) {
+                pStatus->status = STATUS_FAILED;
+                return;
+            }
+            pStatus->value = expected ? 1 : 0;
             break;
+        }
     }
     pStatus->status = STATUS_OK;
 }
@@ -117,6 +127,12 @@ bool C_PPT_ITEM::SetLimits(int32_t watts) const {
 }
 
 void C_PPT_ITEM::SetItem(ItemStatus* pStatus) {
+    // A value the item does not offer is refused before any register or BIOS field is touched: only a
+    // request inside the range is narrowed to the processor's own limits.
+    if (!IndexInRange(pStatus->value)) {
+        pStatus->status = STATUS_FAILED;
+        return;
+    }
     // The package limits are programmed at once, whatever the caller's operation.
     switch (role_) {
         case PptRole::Control: {

@@ -33,7 +33,9 @@ public:
     void SetItem(ItemStatus* pStatus) override;
 
 private:
-    bool LimitsAsExpected() const;
+    // Whether the package limits are what the BIOS's settings make them (in *expected); false when
+    // a BIOS field it needs went unanswered.
+    bool LimitsAsExpected(bool* expected) const;
     bool SetLimits(int32_t watts) const;  // false when the processor's limits are locked
 
     PptRole role_;
@@ -42,6 +44,7 @@ private:
     hw::PackagePowerSample sample_{};
     int32_t CtdpPowerLimit1_ = 0;
     int32_t CtdpPowerLimit2_ = 0;
+    bool ctdpLimitsKnown_ = false;  // the BIOS answered both limits at load
     int32_t ctdpOptimizeValue_ = 0;
 };
 

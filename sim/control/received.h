@@ -19,7 +19,11 @@ enum SimReceivedKind {
                                        2 unstable; value: what the read showed */
     SIM_RECEIVED_LOCK_LOOK = 4,     /* the OS read the PM1 event block before trying the global lock:
                                        outcome 1 when the firmware held the lock then, 0 when not */
-    SIM_RECEIVED_MAP_REFUSED = 5    /* a mapping the board refused: value the physical address, reg the length */
+    SIM_RECEIVED_MAP_REFUSED = 5,   /* a mapping the board refused: value the physical address, reg the length */
+    SIM_RECEIVED_VARIABLE = 6       /* a field request to the BIOS's variable service: device a hash of the
+                                       variable's name and GUID, reg the field offset, flags SIM_RECEIVED_READ
+                                       for a read and the field size in bits 15:8, outcome 0 answered, 1 left
+                                       unanswered; value the data word (written, or answered) */
 };
 enum SimReceivedFlags { SIM_RECEIVED_READ = 1, SIM_RECEIVED_WORD = 2 };
 enum SimSmbusOutcome {

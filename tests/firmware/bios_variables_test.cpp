@@ -15,6 +15,7 @@ namespace {
 
 namespace L = sim::acpi_layout;
 constexpr const char* kSetupGuidText = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
+constexpr uint32_t kForever = 0xFFFFFFFF;
 constexpr uint64_t kBuffer = sim::layout::kVariableBufferAddress;
 
 std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -168,9 +169,10 @@ TEST_F(BiosVariables, WhenTheBufferCannotBeReachedNoSmiIsRaised) {
     struct Case {
         const char* what;
         uint64_t failing;
-        uint64_t smis;
+        uint64_t getSmis, setSmis;
     };
-    for (const Case c : {Case{"buffer unmappable", kBuffer + 0x8000, 0}, Case{"buffer reachable", 0, 1}}) {
+    // The field holds 0: the read is asked twice; the write of 1 is read back once.
+    for (const Case c : {Case{"buffer unmappable", kBuffer + 0x8000, 0, 0}, Case{"buffer reachable", 0, 2, 2}}) {
         SCOPED_TRACE(c.what);
         ForgetVariableBuffer();
         ASSERT_NE(FindVariableBuffer(), kNoVariableBuffer);
@@ -179,10 +181,59 @@ TEST_F(BiosVariables, WhenTheBufferCannotBeReachedNoSmiIsRaised) {
         uint32_t value = 0xEEEEEEEE;
         EXPECT_EQ(TryGetBiosVariable(kSetupVariableName, &kSetupVariableGuid, 0xD39, 1, &value), c.failing == 0);
         EXPECT_EQ(value, 0u);
-        EXPECT_EQ(SimCounter("smi"), c.smis);
+        EXPECT_EQ(SimCounter("smi"), c.getSmis);
         EXPECT_EQ(TrySetBiosVariable(kSetupVariableName, &kSetupVariableGuid, 0xD39, 1, 1), c.failing == 0);
-        EXPECT_EQ(SimCounter("smi"), 2 * c.smis);
+        EXPECT_EQ(SimCounter("smi"), c.getSmis + c.setSmis);
         SimClearMapFailures();
+    }
+}
+
+TEST_F(BiosVariables, AnUnansweredRequestIsToldFromAnAnswer) {
+    // The field at offset 2 of "Setup"; the BIOS leaves the requests chosen unanswered.
+    struct Case {
+        const char* what;
+        uint32_t holds;
+        bool write;
+        uint32_t value;       // written
+        uint32_t skip, count; // requests answered before the unanswered ones
+        bool answered;
+        uint32_t got;         // read (or held afterwards, for a write)
+        uint64_t smis;
+    };
+    const Case cases[] = {
+        {"a read of 5", 5, false, 0, 0, 0, true, 5, 1},
+        {"a read of 5, unanswered once", 5, false, 0, 0, 1, true, 5, 2},
+        {"a read of 5, never answered", 5, false, 0, 0, kForever, false, 0, 2},
+        {"a read of 0", 0, false, 0, 0, 0, true, 0, 2},
+        {"a read of 0, the second ask unanswered", 0, false, 0, 1, 1, false, 0, 2},
+        {"a write of 7", 5, true, 7, 0, 0, true, 7, 2},
+        {"a write of 7, unanswered", 5, true, 7, 0, 1, false, 5, 2},
+        {"a write of 7, its read-back unanswered once", 5, true, 7, 1, 1, true, 7, 3},
+        {"a write of 7, its read-back never answered", 5, true, 7, 1, kForever, false, 7, 3},
+        {"a write of 0", 5, true, 0, 0, 0, true, 0, 3},
+        {"a write of 0 over 0, unanswered: the field holds it", 0, true, 0, 0, 1, true, 0, 3},
+        {"a write of 0x107 to a byte: its low byte is stored", 5, true, 0x107, 0, 0, true, 7, 2},
+    };
+    uint32_t absent = 0;
+    while (absent < SimFaultKindCount() && std::strcmp(SimFaultName(absent), "variable_service_absent") != 0) ++absent;
+    ASSERT_LT(absent, SimFaultKindCount());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuidText, 2, 1, c.holds), 0);
+        SimResetCounters();
+        if (c.count != 0) SimArmFault(absent, c.skip, c.count);
+        uint32_t value = 0xEEEEEEEE;
+        const bool answered = c.write ? TrySetBiosVariable(kSetupVariableName, &kSetupVariableGuid, 2, 1, c.value)
+                                      : TryGetBiosVariable(kSetupVariableName, &kSetupVariableGuid, 2, 1, &value);
+        SimClearFaults();
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(SimCounter("smi"), c.smis);
+        uint32_t held = 0;
+        ASSERT_EQ(SimReadVariableField("Setup", kSetupGuidText, 2, 1, &held), 0);
+        EXPECT_EQ(c.write ? held : value, c.got);
+        if (!c.write) {
+            EXPECT_EQ(held, c.holds);
+        }
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(NvramItems, TheFirstReadIsCachedAndADefaultFieldAnswers0x21) {
         EXPECT_EQ(s.status, STATUS_OK | STATUS_DEFAULT);
         EXPECT_EQ(s.value, 0);
     }
-    EXPECT_EQ(SimCounter("smi"), 1u);
+    EXPECT_EQ(SimCounter("smi"), 2u) << "the first read, asked twice as it answered 0, is cached";
     // Two instances on one field keep their own caches.
     C_SETUP_ITEM hidden({.id = 0x10FF0002}, 1, 2);
     EXPECT_EQ(Set(fastBoot, 1, OP_STORE).status, STATUS_OK);
@@ -116,12 +116,12 @@ TEST_F(NvramItems, OnlyAStoreWritesAndAStoredValueIsAnsweredWithoutAnotherSmi) {
     }
     EXPECT_EQ(SimCounter("smi"), 0u);
     EXPECT_EQ(Set(item, 1, OP_STORE | OP_APPLY).status, STATUS_OK);
-    EXPECT_EQ(SimCounter("smi"), 1u);
+    EXPECT_EQ(SimCounter("smi"), 2u) << "the write and its read-back";
     EXPECT_EQ(SetupByte(2), 1u);
     const ItemStatus s = Get(item);
     EXPECT_EQ(s.value, 1);
     EXPECT_EQ(s.status, STATUS_OK);
-    EXPECT_EQ(SimCounter("smi"), 1u);
+    EXPECT_EQ(SimCounter("smi"), 2u);
 }
 
 TEST_F(NvramItems, AnIndexOutsideTheRangeIsRefusedAndNothingWritten) {
@@ -166,6 +166,37 @@ TEST_F(NvramItems, ABiosThatCannotBeReachedIsAFailureNotAValue) {
     EXPECT_EQ(Get(item).value, 1);
 }
 
+TEST_F(NvramItems, ARequestTheBiosLeftUnansweredIsAFailureAndKeepsTheCache) {
+    uint32_t absent = 0;
+    while (absent < SimFaultKindCount() && std::strcmp(SimFaultName(absent), "variable_service_absent") != 0) ++absent;
+    ASSERT_LT(absent, SimFaultKindCount());
+    ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuidText, 2, 1, 1), 0);
+    C_SETUP_ITEM item({.id = 0x10080003, .name = "Fast Boot", .count = 2}, 1, 2);
+
+    SimArmFault(absent, 0, 0xFFFFFFFF);
+    const ItemStatus unread = Get(item);
+    EXPECT_EQ(unread.status, STATUS_FAILED);
+    EXPECT_EQ(unread.value, test_support::kUntouchedValue);
+    SimClearFaults();
+    EXPECT_EQ(Get(item).value, 1) << "nothing was cached";
+
+    struct Case {
+        uint32_t skip;
+        const char* what;
+    };
+    for (const Case c : {Case{0, "the write unanswered"}, Case{1, "its read-back unanswered, then answered"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SimWriteVariableField("Setup", kSetupGuidText, 2, 1, 1), 0);
+        EXPECT_EQ(Set(item, 1, OP_STORE).status, STATUS_OK);
+        SimArmFault(absent, c.skip, 1);
+        const int32_t status = Set(item, 0, OP_STORE).status;
+        SimClearFaults();
+        EXPECT_EQ(status, c.skip == 0 ? STATUS_FAILED : STATUS_OK);
+        EXPECT_EQ(SetupByte(2), c.skip == 0 ? 1u : 0u);
+        EXPECT_EQ(Get(item).value, static_cast<int32_t>(SetupByte(2))) << "the cache holds what the field holds";
+    }
+}
+
 TEST_F(NvramItems, AFourByteFieldOfAllOnesIsReadEveryTime) {
     ASSERT_EQ(SimWriteVariableField("CpuSetup", "B08F97FF-E6E8-4193-A997-5E9E9B0ADB32", 0x40, 4, 0xFFFFFFFF), 0);
     C_CPUSETUP_ITEM item({.id = 0x0B24FF8D}, 4, 0x40);
@@ -187,7 +218,7 @@ TEST_F(NvramItems, AHiddenItemReadsAndWritesItsFieldForOtherItems) {
     EXPECT_EQ(SimCounter("smi"), 1u);
     EXPECT_EQ(WriteHiddenItem(&slot, 0x1FF), STATUS_OK);
     EXPECT_EQ(ReadHiddenItem(&slot), 0x1FF);  // from the refreshed cache
-    EXPECT_EQ(SimCounter("smi"), 2u);
+    EXPECT_EQ(SimCounter("smi"), 3u) << "one read, then the write and its read-back";
     uint32_t stored = 0;
     ASSERT_EQ(SimReadVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", "A3A3B874-7636-4182-BA1E-F52C584494E3", 12, 2,
                                    &stored),

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -84,6 +86,40 @@ TEST(Tunectl, JsonSetReportsTheStatusOfSetItem) {
     EXPECT_EQ(j["status"], 2);
     EXPECT_EQ(j["operation"], 1);
     EXPECT_EQ(j["item"]["value"], 0);
+}
+
+// A value outside an item's range, through the real tool on a state file: the
+// set fails before the plug-in touches a device or the BIOS (the command's
+// part of the board's counters shows no write, mapping or SMI), under a fault
+// too, and the state is as it was.
+TEST(Tunectl, AValueOutsideTheRangeFailsWithoutAnyAccess) {
+    char folder[] = "/tmp/tunectl_range_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string state = std::string(folder) + "/s";
+    ASSERT_EQ(tool_test::Run(TUNECTL_PATH, {"--state", state, "get", "0x00060001"}).exitCode, 0);
+    const std::vector<uint8_t> before = tool_test::Slurp(state);
+    const std::vector<std::vector<std::string>> sets = {
+        {"set", "0x030600F0", "8"},           {"set", "0x030600F0", "254"},
+        {"set", "0x030600F5", "4"},           {"set", "0x030600F5", "-2147483648"},
+        {"set", "0x0B060081", "-1"},          {"set", "0x0B060081", "4096"},
+        {"set", "0x0B060080", "2"},           {"--fault", "map_failure:85:1", "set", "0x0B060080", "-2147483648"},
+    };
+    for (const auto& set : sets) {
+        std::vector<std::string> args = {"--state", state, "--json", "--stats"};
+        args.insert(args.end(), set.begin(), set.end());
+        SCOPED_TRACE(testing::Message() << set[set.size() - 2] << " " << set.back());
+        const tool_test::RunResult r = tool_test::Run(TUNECTL_PATH, args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const nlohmann::json j = tool_test::Json(r);
+        EXPECT_EQ(j["status"], 0);
+        // The tool reads the item back to show it ("PPT Limit[W]" reads two MSRs); nothing else moved.
+        const nlohmann::json& counters = j["stats"]["command"]["counters"];
+        for (const char* access : {"msr_write", "port_read", "port_write", "map", "smi", "mailbox_command",
+                                   "smbus_transaction", "sleep", "lock"})
+            EXPECT_FALSE(counters.contains(access)) << access << " in " << counters.dump();
+        EXPECT_TRUE(tool_test::Slurp(state) == before);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The monitor with sensors set on the simulated board before the command.

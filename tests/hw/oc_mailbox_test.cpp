@@ -8,6 +8,8 @@
 #include "hw/tick_delay.h"
 #include "hw/voltage_conversion.h"
 #include "platform/os.h"
+#include "sim/board.h"
+#include "sim/cost_model.h"
 #include "sim/control.h"
 
 namespace {
@@ -22,6 +24,7 @@ uint32_t Fault(const char* name) {
     return 0;
 }
 constexpr uint32_t kForever = 0xFFFFFFFF;
+constexpr uint64_t kTickReadUs = sim::cost::kTickQueryUs;
 
 TEST(VoltageConversion, TargetsBothWays) {
     struct Case {
@@ -80,14 +83,73 @@ protected:
     }
 };
 
-TEST_F(OcMailbox, TickDelaySleepsTheGivenTimeInOneSleepWithoutSpinning) {
-    for (const uint32_t ms : {1u, 10u}) {
-        SimResetCounters();
+// Starts the next tick read `phaseUs` into a millisecond of the tick count.
+void StartTickReadAt(uint64_t phaseUs) {
+    const uint64_t into = (SimVirtualTimeUs() + kTickReadUs) % 1000;
+    sim::Board::Instance().Advance((phaseUs + 1000 - into) % 1000);
+}
+
+// However early the OS ends a sleep, wherever in a tick the delay starts and
+// across a wrap of the tick count, a delay lasts at least what was asked,
+// and at most a tick more than the count can prove and the reads.
+TEST_F(OcMailbox, TickDelayWaitsAtLeastTheGivenTimeHoweverEarlyTheSleepEnds) {
+    for (const uint32_t ms : {1u, 10u})
+        for (const uint32_t shortfallUs : {0u, 300u, 700u, 999u, 1000u, 4000u, 20000u})
+            for (const uint32_t firstTick : {0x1000u, 0xFFFFFFFFu - ms - 1, 0xFFFFFFFFu - ms, 0xFFFFFFFEu, 0xFFFFFFFFu})
+                for (const uint64_t phaseUs : {0u, 50u, 500u, 949u, 950u, 999u}) {
+                    SCOPED_TRACE(testing::Message() << ms << " ms, sleeps " << shortfallUs << " us short, tick 0x"
+                                                    << std::hex << firstTick << std::dec << " + " << phaseUs << " us");
+                    SimSetSleepShortfallUs(shortfallUs);
+                    SimSetTickCount(firstTick);
+                    StartTickReadAt(phaseUs);
+                    const uint64_t start = SimVirtualTimeUs();
+                    TickDelay(ms);
+                    const uint64_t waited = SimVirtualTimeUs() - start;
+                    EXPECT_GE(waited, ms * 1000u);
+                    EXPECT_LE(waited, (ms + 2) * 1000u);
+                }
+}
+
+// On an OS whose sleep lasts what was asked, the check after it is one tick
+// read; where the sleep ended before the count had moved on by more than the
+// given time, one more sleep of the last millisecond follows.
+TEST_F(OcMailbox, TickDelayChecksAFullSleepWithOneTickRead) {
+    struct Case {
+        uint64_t phaseUs;  // where in its tick the first read falls
+        uint64_t sleeps, sleptMs, tickReads, waitedUs;
+    };
+    for (const uint32_t ms : {1u, 10u})
+        for (const Case c : {Case{950, 1, ms, 2, ms * 1000u + 2 * kTickReadUs},
+                             Case{949, 2, ms + 1, 3, (ms + 1) * 1000u + 3 * kTickReadUs},
+                             Case{0, 2, ms + 1, 3, (ms + 1) * 1000u + 3 * kTickReadUs}}) {
+            SCOPED_TRACE(testing::Message() << ms << " ms from " << c.phaseUs << " us into a tick");
+            StartTickReadAt(c.phaseUs);
+            // The first read is counted inside the delay: start measuring one read before it.
+            SimResetCounters();
+            const uint64_t start = SimVirtualTimeUs();
+            TickDelay(ms);
+            EXPECT_EQ(Counter("sleep"), c.sleeps);
+            EXPECT_EQ(Counter("sleep_ms"), c.sleptMs);
+            EXPECT_EQ(Counter("tick_query"), c.tickReads);
+            EXPECT_EQ(SimVirtualTimeUs() - start, c.waitedUs);
+        }
+    SimResetCounters();
+    TickDelay(0);
+    EXPECT_EQ(Counter("sleep") + Counter("tick_query"), 0u) << "no wait, nothing asked of the OS";
+}
+
+// The mailbox's 1 ms polls and 10 ms read-back gap keep their length on an OS
+// that ends sleeps early, and when the tick count wraps during the command.
+TEST_F(OcMailbox, ACommandTakesItsWholeWaitsOnAnyOsClock) {
+    for (const char* board : {"k900b", "k900b-short-sleeps", "k900b-tick-wrap"}) {
+        SCOPED_TRACE(board);
+        ASSERT_EQ(SimSelectBoard(board), 0);
         const uint64_t start = SimVirtualTimeUs();
-        TickDelay(ms);
-        EXPECT_EQ(SimVirtualTimeUs() - start, ms * 1000u) << ms << " ms, not a tick more";
-        EXPECT_EQ(Counter("sleep"), 1u) << ms;
-        EXPECT_EQ(Counter("tick_query"), 0u) << ms;
+        uint32_t data = 0, completion = 0xFF;
+        EXPECT_EQ(OcMailboxRead(kOcMailboxType, OcCommandWord(kOcReadBaseClock), &data, &completion), 0u);
+        EXPECT_EQ(completion, 0u);
+        EXPECT_EQ(data, 100000u);
+        EXPECT_GE(SimVirtualTimeUs() - start, 13000u) << "1 + 2 ms of polls and the 10 ms gap";
     }
 }
 
@@ -112,7 +174,9 @@ TEST_F(OcMailbox, ACommandIsOnePollAWriteAPollAndTwoReadBacksTenMillisecondsApar
     EXPECT_EQ(Counter("msr_read"), 5u);
     const uint64_t elapsed = SimVirtualTimeUs() - start;
     EXPECT_GE(elapsed, 13000u) << "1 + 2 ms of polls and the 10 ms gap";
-    EXPECT_LT(elapsed, 13100u) << "and hardly more";
+    // Each of the four delays ends once the tick count has moved on by more than its time: on this
+    // board's exact sleeps that is a millisecond more and three tick reads.
+    EXPECT_LT(elapsed, 13000u + 4 * (1000u + 3 * kTickReadUs) + 100u) << "and hardly more";
     EXPECT_EQ(LastCommand().command, kOcReadBaseClock);
 }
 
@@ -152,15 +216,28 @@ TEST_F(OcMailbox, BusyAfterTheWriteTimesOutWithTheOutputsUntouched) {
 
 TEST_F(OcMailbox, UnstableReadBacksLeaveTheRecordAlone) {
     // Reads that may see the fault: the first poll, the second pass of the second poll, then the
-    // first read-back.
-    SimArmFault(Fault("mailbox_unstable"), 2, 1);
-    OcCapability cap{7, 7, 7, 7, kOcDomainCores};
-    uint32_t completion = 0x33;
-    EXPECT_EQ(GetOcCapability(&cap, &completion), HW_STATUS_INVALID);
-    EXPECT_EQ(SimFaultsInjected(Fault("mailbox_unstable")), 1u);
-    EXPECT_EQ(cap.MaxRatio, 7);
-    EXPECT_EQ(cap.RatioOcSupported, 7);
-    EXPECT_EQ(completion, 0x33u);
+    // two read-backs. A register that stays unsettled never reads the same twice, so the two
+    // read-backs disagree however many reads it spoils.
+    struct Case {
+        uint32_t skip, count;
+        uint64_t injected;
+    };
+    for (const Case c : {Case{2, 1, 1}, Case{3, 1, 1}, Case{2, 2, 2}, Case{0, kForever, 4}}) {
+        SCOPED_TRACE(c.skip);
+        ASSERT_EQ(SimSelectBoard("k900b"), 0);
+        SimArmFault(Fault("mailbox_unstable"), c.skip, c.count);
+        OcCapability cap{7, 7, 7, 7, kOcDomainCores};
+        uint32_t completion = 0x33;
+        EXPECT_EQ(GetOcCapability(&cap, &completion), HW_STATUS_INVALID);
+        EXPECT_EQ(SimFaultsInjected(Fault("mailbox_unstable")), c.injected);
+        EXPECT_EQ(cap.MaxRatio, 7);
+        EXPECT_EQ(cap.RatioOcSupported, 7);
+        EXPECT_EQ(completion, 0x33u);
+        uint32_t data = 0x1234;
+        EXPECT_EQ(OcMailboxRead(kOcMailboxType, OcCommandWord(kOcReadBaseClock), &data, &completion),
+                  c.count == kForever ? HW_STATUS_INVALID : HW_STATUS_SUCCESS);
+        EXPECT_EQ(data, c.count == kForever ? 0x1234u : 100000u);
+    }
 }
 
 TEST_F(OcMailbox, ARejectedCommandLeavesEveryRecordUnchanged) {

@@ -273,13 +273,18 @@ TEST_F(Smbus, AControllerBusyWithAnotherAgentsTransactionIsLeftAlone) {
     EXPECT_EQ(Peek(hw::kSmbusVrController, 0x14), 0u);
 }
 
+// Only after 1000 whole milliseconds: also where the OS ends sleeps early, or its tick count wraps meanwhile.
 TEST_F(Smbus, AStaleSemaphoreOnAnIdleControllerIsOverridden) {
-    ASSERT_EQ(SimSmbusFirmwareHold(0xFFFFFFFF, 0), 0);
-    const uint64_t start = SimVirtualTimeUs();
-    EXPECT_EQ(hw::SmbusWriteByte(hw::kSmbusVrController, 0x14, 0x40), HW_STATUS_SUCCESS);
-    EXPECT_GE(SimVirtualTimeUs() - start, 1000000u);
-    EXPECT_EQ(Peek(hw::kSmbusVrController, 0x14), 0x40u);
-    ExpectReleased();
+    for (const char* board : {"k900b", "k900b-short-sleeps", "k900b-tick-wrap"}) {
+        SCOPED_TRACE(board);
+        SelectBoard(board);
+        ASSERT_EQ(SimSmbusFirmwareHold(0xFFFFFFFF, 0), 0);
+        const uint64_t start = SimVirtualTimeUs();
+        EXPECT_EQ(hw::SmbusWriteByte(hw::kSmbusVrController, 0x14, 0x40), HW_STATUS_SUCCESS);
+        EXPECT_GE(SimVirtualTimeUs() - start, 1000000u);
+        EXPECT_EQ(Peek(hw::kSmbusVrController, 0x14), 0x40u);
+        ExpectReleased();
+    }
 }
 
 TEST_F(Smbus, WithoutAControllerNoPortIsTouchedAndTheNextCallLooksAgain) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "firmware/bios_variable_names.h"
+#include "firmware/bios_variables.h"
 #include "hw/oc_mailbox.h"
 #include "hw/smbus.h"
 
@@ -121,6 +123,34 @@ TEST_F(DeviceSideTest, SuccessAfterARefusedWriteIsReportedUnlessTheWriteWasMadeG
             EXPECT_EQ(hw::SmbusWriteByte(0x10, 3, 0x02), 0u);
         }
         EXPECT_EQ(Mentions(Judge(kMemoryControllerVoltage, c.status), "refused the write"), c.reported);
+    }
+}
+
+TEST_F(DeviceSideTest, SuccessAfterAnUnansweredVariableWriteIsReportedUnlessTheFieldHoldsTheValue) {
+    constexpr ItemId kFastBoot = 0x10080003;  // "Setup" offset 2, holding 0
+    struct Case {
+        const char* what;
+        uint32_t value;
+        bool readBack, writtenAgain;
+        int32_t status;
+        bool reported;
+    } const cases[] = {
+        {"unanswered, ok", 1, false, false, STATUS_OK, true},
+        {"unanswered, failed", 1, false, false, STATUS_FAILED, false},
+        {"unanswered, read back other", 1, true, false, STATUS_OK, true},
+        {"unanswered, the field held it", 0, true, false, STATUS_OK | STATUS_DEFAULT, false},
+        {"unanswered, then written", 1, false, true, STATUS_OK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        invariants_->BeforeCall();
+        SimArmFault(Kind("variable_service_absent"), 0, 1);
+        firmware::SetBiosVariable(firmware::kSetupVariableName, &firmware::kSetupVariableGuid, 2, 1, c.value);
+        if (c.readBack) firmware::GetBiosVariable(firmware::kSetupVariableName, &firmware::kSetupVariableGuid, 2, 1);
+        if (c.writtenAgain)
+            firmware::SetBiosVariable(firmware::kSetupVariableName, &firmware::kSetupVariableGuid, 2, 1, c.value);
+        EXPECT_EQ(Mentions(Judge(kFastBoot, c.status), "refused the write"), c.reported);
+        firmware::SetBiosVariable(firmware::kSetupVariableName, &firmware::kSetupVariableGuid, 2, 1, 0);
     }
 }
 

@@ -41,6 +41,20 @@ struct RatioSelect {
 };
 constexpr RatioSelect kRatioSelects[] = {{0x03060013, 0x030600F0}, {0x03060015, 0x030600F5}};
 
+bool Succeeded(int32_t status) { return (status & ~STATUS_DEFAULT) == STATUS_OK; }
+
+// A GetItem's answer: its status, value and the block it filled.
+struct Reading {
+    int32_t status = STATUS_NO_ANSWER;
+    int32_t value = 0;
+    std::vector<uint8_t> block;
+};
+
+Reading ReadingOf(const ItemStatus& s, const uint8_t* block, uint32_t capacity) {
+    const uint32_t filled = s.dataSize < capacity ? s.dataSize : capacity;
+    return {s.status, s.value, std::vector<uint8_t>(block, block + filled)};
+}
+
 // Chances of a fault each kind got so far.
 std::vector<uint64_t> ChecksMade() {
     std::vector<uint64_t> checks(SimFaultKindCount());
@@ -49,6 +63,15 @@ std::vector<uint64_t> ChecksMade() {
 }
 
 }  // namespace
+
+bool AnswersAProbe(ItemId id) {
+    // A PMIC whose presence read fails is a PMIC not found: the bus reports a device that does not
+    // answer as it reports any failed transaction.
+    constexpr ItemId kProbeAnswers[] = {0x030E0019};
+    for (ItemId p : kProbeAnswers)
+        if (p == id) return true;
+    return false;
+}
 
 int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op) {
     const bool ranged = d.count > 0;
@@ -148,6 +171,7 @@ CampaignResult FaultCampaign::Run(ItemId id) {
         const std::vector<uint64_t> before = ChecksMade();
         invariants->BeforeCall();
         ItemStatus answer = Call(*item, op);
+        const Reading cleanReading = ReadingOf(answer, block_, sizeof block_);
         const CallMade clean{item, op == CampaignOp::Get ? CallKind::Get : CallKind::Set,
                              op == CampaignOp::Get ? 0 : CampaignSetValue(item->descriptor, op), OP_STORE | OP_APPLY,
                              answer};
@@ -180,6 +204,16 @@ CampaignResult FaultCampaign::Run(ItemId id) {
                 for (const std::string& v : invariants->AfterCall(call)) result.violations.push_back(where + v);
                 if (injected != 1)
                     result.violations.push_back(where + "the fault was not injected (the run took another path)");
+                // An ok answer carries what the device or the BIOS gave: the clean run's.
+                if (op == CampaignOp::Get && Succeeded(answer.status) && !AnswersAProbe(id)) {
+                    const Reading faulted = ReadingOf(answer, block_, sizeof block_);
+                    if (faulted.value != cleanReading.value || faulted.block != cleanReading.block)
+                        result.violations.push_back(where + DescribeCall(call) + "answered ok with value " +
+                                                    std::to_string(faulted.value) +
+                                                    (faulted.block != cleanReading.block ? " and another block" : "") +
+                                                    " where the read without the fault gives " +
+                                                    std::to_string(cleanReading.value));
+                }
                 Merge(invariants->Limits());
                 ++result.faultPoints;
                 ++result.pointsPerKind[SimFaultName(kind)];

@@ -70,4 +70,7 @@ private:
 // and SetBelow.
 int32_t CampaignSetValue(const ItemDescriptor& d, CampaignOp op);
 
+// Items whose GetItem answers the outcome of a probe, so that a fault may change an ok answer.
+bool AnswersAProbe(ItemId id);
+
 }  // namespace test_support

@@ -226,6 +226,43 @@ TEST_F(SimCore, VirtualClockEndsBusyWaitsAndCountsSleeps) {
     EXPECT_EQ(Counter("sleep_ms"), 1003u);
 }
 
+// The OS's clock: a tick count that starts where the profile or the control
+// API puts it and wraps, and sleeps that end early by a set amount.
+TEST_F(SimCore, TheOsClockWrapsAndCanEndSleepsEarly) {
+    SimSetTickCount(0xFFFFFFFE);
+    const uint32_t before = os::GetTickCount();
+    os::Sleep(3);
+    EXPECT_EQ(static_cast<uint32_t>(os::GetTickCount() - before), 3u);
+    EXPECT_LT(os::GetTickCount(), 2u) << "wrapped past 0xFFFFFFFF";
+
+    struct Case {
+        uint32_t shortfallUs, ms;
+        uint64_t sleptUs;
+    };
+    for (const Case c : {Case{700, 1, 300}, Case{700, 10, 9300}, Case{1000, 1, 0}, Case{5000, 1, 0}, Case{0, 4, 4000}}) {
+        SimSetSleepShortfallUs(c.shortfallUs);
+        SimResetCounters();
+        const uint64_t start = SimVirtualTimeUs();
+        os::Sleep(c.ms);
+        EXPECT_EQ(SimVirtualTimeUs() - start, c.sleptUs) << c.shortfallUs << " " << c.ms;
+        EXPECT_EQ(Counter("sleep_ms"), c.ms) << "what was asked";
+    }
+
+    struct Board {
+        const char* name;
+        uint32_t firstTick;
+        uint64_t sleptUs;  // by a 1 ms sleep
+    };
+    for (const Board b : {Board{"k900b", 0, 1000}, Board{"k900b-tick-wrap", 0xFFFFFFF0, 1000},
+                          Board{"k900b-short-sleeps", 0, 300}}) {
+        ASSERT_EQ(SimSelectBoard(b.name), 0);
+        EXPECT_EQ(os::GetTickCount(), b.firstTick) << b.name;
+        const uint64_t start = SimVirtualTimeUs();
+        os::Sleep(1);
+        EXPECT_EQ(SimVirtualTimeUs() - start, b.sleptUs) << b.name;
+    }
+}
+
 TEST_F(SimCore, AllocationsAreContiguousZeroedAndAccounted) {
     KesmoHandle a = 0, b = 0, c = 0;
     const KesmoPhysAddr pa = AllocatePhysMemory(0x20000, &a);

@@ -133,6 +133,8 @@ void BoardInvariants::CheckDeviceLog(const CallMade* call, std::vector<std::stri
     std::set<std::pair<uint32_t, uint32_t>> failedMailboxReads;
     // The last outcome of every write target: true when it was refused.
     std::map<std::string, bool> lastWriteRefused;
+    // The value of the last BIOS variable write to each field.
+    std::map<std::string, uint64_t> writtenValues;
 
     for (const SimReceivedRecord& r : records) {
         limits_.Check(r, out);
@@ -173,6 +175,22 @@ void BoardInvariants::CheckDeviceLog(const CallMade* call, std::vector<std::stri
             break;
         }
         case SIM_RECEIVED_MSR_WRITE: lastWriteRefused["MSR " + Hex(r.device)] = r.outcome != 0; break;
+        case SIM_RECEIVED_VARIABLE: {
+            // A field write the BIOS left unanswered stored nothing, unless the field already held the
+            // value, as an answered read of it then shows.
+            const std::string target = "BIOS variable " + Hex(r.device) + " field " + Hex(r.reg);
+            const uint32_t size = (r.flags >> 8) & 0xFF;
+            const uint64_t mask = size >= 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1;
+            if (!IsRead(r)) {
+                lastWriteRefused[target] = r.outcome != 0;
+                writtenValues[target] = r.value & mask;
+            } else if (r.outcome == 0) {
+                const auto w = writtenValues.find(target);
+                if (w != writtenValues.end() && lastWriteRefused[target] && (r.value & mask) == w->second)
+                    lastWriteRefused[target] = false;
+            }
+            break;
+        }
         default: break;
         }
     }

@@ -1,7 +1,8 @@
 // What must hold on the simulated board after every call of an item, whatever
 // the call was given and whatever faults the board injected: no mapping left
 // open, the global lock given back, a defined status, no success reported
-// after a write the device refused, no write after a failed read, and no
+// after a write the device refused (or a BIOS variable write the BIOS left
+// unanswered), no write after a failed read, and no
 // device given a value outside the range the items advertise. Shared by the
 // fault campaigns and the fuzzers; no test framework inside.
 #pragma once

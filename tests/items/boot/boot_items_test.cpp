@@ -26,10 +26,12 @@ TEST_F(BootItems, EnterSetupSetsOnlyTheBootToSetupBitWhateverTheValueAndOperatio
         uint32_t rest = 0;
         ASSERT_EQ(SimReadVariableField("OsIndications", kGlobalGuid, 1, 3, &rest), 0);
         EXPECT_EQ(rest, 0xA5C300u) << "the other bytes are not written";
-        EXPECT_EQ(Counter("smi"), 2u) << "one read, one write";
+        // One read (asked twice where the byte holds 0), one write and its read-back.
+        EXPECT_EQ(Counter("smi"), c.before == 0 ? 4u : 3u) << "one read, one write, one read-back";
     }
+    // The last request is the write's read-back, of the same field.
     const firmware::BiosVariableRequest& last = firmware::LastBiosVariableRequest();
-    EXPECT_EQ(last.command, firmware::kBiosVariableWriteField);
+    EXPECT_EQ(last.command, firmware::kBiosVariableReadField);
     EXPECT_EQ(last.fieldOffset, 0u);
     EXPECT_EQ(last.fieldSize, 1u);
     EXPECT_EQ(std::u16string(last.name), u"OsIndications");
@@ -70,7 +72,7 @@ TEST_F(BootItems, EachBootOptionReadsAndWritesItsOwnSetupByte) {
         EXPECT_EQ(Set(c.id, 0, OP_STORE).status, STATUS_OK);
         EXPECT_EQ(Field("Setup", kSetupGuid, c.offset), 0u);
         EXPECT_EQ(Get(c.id).status, STATUS_OK | STATUS_DEFAULT);
-        EXPECT_EQ(Counter("smi"), 1u) << "the write; the read after it comes from the cache";
+        EXPECT_EQ(Counter("smi"), 3u) << "the write and its read-back (0, asked twice); the read after it comes from the cache";
         // Past the option list: refused, nothing written.
         EXPECT_EQ(Set(c.id, 2, OP_STORE).status, STATUS_FAILED);
         EXPECT_EQ(Field("Setup", kSetupGuid, c.offset), 0u);
@@ -78,21 +80,22 @@ TEST_F(BootItems, EachBootOptionReadsAndWritesItsOwnSetupByte) {
     }
 }
 
-// The host's "Fast Boot" to "Auto": one write request of the Setup byte at offset 2.
+// The host's "Fast Boot" to "Auto": one write request of the Setup byte at offset 2, then one read
+// of it to see that the BIOS stored it.
 TEST_F(BootItems, FastBootAutoIsOneWriteRequestOfTheSetupByte) {
     SimResetCounters();
     EXPECT_EQ(Set(kFastBoot, 1, OP_STORE).status, STATUS_OK);
     const firmware::BiosVariableRequest& r = firmware::LastBiosVariableRequest();
-    EXPECT_EQ(r.command, firmware::kBiosVariableWriteField);
+    EXPECT_EQ(r.command, firmware::kBiosVariableReadField);
     EXPECT_EQ(r.fieldOffset, 2u);
     EXPECT_EQ(r.fieldSize, 1u);
-    EXPECT_EQ(r.data, 1u);
+    EXPECT_EQ(r.data, 1u) << "the reply: the byte as stored";
     EXPECT_EQ(std::u16string(r.name), u"Setup");
-    EXPECT_EQ(Counter("smi"), 1u);
+    EXPECT_EQ(Counter("smi"), 2u);
     EXPECT_EQ(Field("Setup", kSetupGuid, 2), 1u);
     const ItemStatus s = Get(kFastBoot);
     EXPECT_EQ(s.value, 1);
-    EXPECT_EQ(Counter("smi"), 1u);
+    EXPECT_EQ(Counter("smi"), 2u);
 }
 
 }  // namespace

@@ -78,9 +78,10 @@ TEST_F(BootItems, EachCreationStepIsTracedAndTheHeaderAnswersItsDefault) {
         expected.push_back(line);
     }
     EXPECT_EQ(creationTrace_, expected);
-    // Building reads the three lighting bytes, each once; nothing else touches the BIOS or the Super I/O.
-    EXPECT_EQ(creationSmis_, 3u);
-    EXPECT_EQ(creationPortAccesses_, 3u) << "the three SMI port writes";
+    // Building reads the three lighting bytes, each once (the two that hold 0 asked twice, as a 0
+    // back may be no answer); nothing else touches the BIOS or the Super I/O.
+    EXPECT_EQ(creationSmis_, 5u);
+    EXPECT_EQ(creationPortAccesses_, 5u) << "the five SMI port writes";
 
     for (ItemId header : {0x100600A0u, 0x110600A0u}) {
         const ItemStatus s = Get(header);

@@ -75,12 +75,14 @@ TEST_F(BootItems, ASwitchStoresTheCodeOfItsNewStateBesideItsCompanion) {
         EXPECT_EQ(Set(c.id, c.value, 0).status, STATUS_OK) << "the operation word is not looked at";
         EXPECT_EQ(LedByte(byte), c.code);
         EXPECT_EQ(LedByte(other), otherBefore);
-        EXPECT_EQ(Counter("smi"), 1u);
+        // The write and its read-back; a code of 0 read back is asked twice, as a 0 may be no answer.
+        const uint64_t smis = c.code == 0 ? 3u : 2u;
+        EXPECT_EQ(Counter("smi"), smis);
         EXPECT_EQ(SimGlobalLockWord(), 0u) << "released";
         const ItemStatus s = Get(c.id);
         EXPECT_EQ(s.status, STATUS_OK);
         EXPECT_EQ(s.value, c.reads);
-        EXPECT_EQ(Counter("smi"), 1u) << "answered from the code it wrote";
+        EXPECT_EQ(Counter("smi"), smis) << "answered from the code it wrote";
     }
 }
 
@@ -114,11 +116,12 @@ TEST_F(BootItems, GlimWdlOnFreezesTheS0SwitchAndCannotBeSet) {
 
 TEST_F(BootItems, ASwitchWritesWhileHoldingTheGlobalLock) {
     uint32_t wordDuringWrite = 0xDEAD;
-    // A variable service that only notes the lock word it finds.
+    // A variable service that only notes the lock word it finds, and answers nothing: the write's
+    // read-back then cannot confirm it.
     sim::Board::Instance().Smi().Register(0x90, [&](uint8_t, const KesmoRegisterImage&) {
         wordDuringWrite = SimGlobalLockWord();
     });
-    EXPECT_EQ(Set(kS5Switch, 0).status, STATUS_OK);
+    EXPECT_EQ(Set(kS5Switch, 0).status, STATUS_FAILED);
     EXPECT_EQ(wordDuringWrite, 2u) << "owned by the plug-in";
     EXPECT_EQ(SimGlobalLockWord(), 0u);
 }
@@ -155,7 +158,9 @@ TEST_F(BootItems, LightingItemsReadAgainOnlyWhileTheBiosHasNotAnswered) {
         EXPECT_EQ(Get(kS0Switch).value, 1);
         EXPECT_EQ(Get(kS5Switch).value, 1);
     }
-    EXPECT_EQ(Counter("smi"), 3u) << "each byte read once, when the BIOS could be reached";
+    // Each byte read once, when the BIOS could be reached; the two switch codes hold 0 and are asked
+    // twice, as a 0 back may be no answer.
+    EXPECT_EQ(Counter("smi"), 5u);
 }
 
 }  // namespace

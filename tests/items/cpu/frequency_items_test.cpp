@@ -48,6 +48,48 @@ TEST_F(CpuItems, BaseClockSetsTheProcessorLive) {
     EXPECT_EQ(Set(CpuSlot::BaseClock, 6000, OP_APPLY).status, STATUS_FAILED);
 }
 
+TEST_F(CpuItems, TheBaseClockAndTheAvxOffsetClaimNothingFromABusyOrUnstableMailbox) {
+    // A command gives each mailbox fault four chances: its first poll, the pass of the second poll
+    // that finds it run, and the two read-backs. The AVX offset's set reads the word (0x1A) first,
+    // then writes it (0x1B, chances 4 to 7).
+    struct Case {
+        CpuSlot slot;
+        bool set;
+        int32_t value;
+        const char* fault;
+        uint32_t skip, count;
+        uint8_t lastCommand;  // the last command issued (0: none)
+    };
+    const Case cases[] = {
+        {CpuSlot::BaseClock, false, 0, "mailbox_busy", 0, kForever, 0},
+        {CpuSlot::BaseClock, false, 0, "mailbox_busy", 1, kForever, 0x22},
+        {CpuSlot::BaseClock, false, 0, "mailbox_unstable", 2, 1, 0x22},
+        {CpuSlot::BaseClock, false, 0, "mailbox_unstable", 3, 1, 0x22},
+        {CpuSlot::BaseClock, true, 6010, "mailbox_busy", 1, kForever, 0x23},
+        {CpuSlot::BaseClock, true, 6010, "mailbox_unstable", 2, 1, 0x23},
+        {CpuSlot::AvxOffset, false, 0, "mailbox_busy", 1, kForever, 0x1A},
+        {CpuSlot::AvxOffset, false, 0, "mailbox_unstable", 2, 1, 0x1A},
+        {CpuSlot::AvxOffset, true, 3, "mailbox_busy", 1, kForever, 0x1A},  // the read: nothing written
+        {CpuSlot::AvxOffset, true, 3, "mailbox_unstable", 3, 1, 0x1A},
+        {CpuSlot::AvxOffset, true, 3, "mailbox_busy", 5, kForever, 0x1B},
+        {CpuSlot::AvxOffset, true, 3, "mailbox_unstable", 6, 1, 0x1B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set ? "set " : "get ") + std::to_string(static_cast<int>(c.slot)) + " " + c.fault +
+                     " after " + std::to_string(c.skip));
+        Build("k900b");
+        SimArmFault(FaultKind(c.fault), c.skip, c.count);
+        const ItemStatus s = c.set ? Set(c.slot, c.value, OP_APPLY) : Get(c.slot);
+        EXPECT_GE(SimFaultsInjected(FaultKind(c.fault)), 1u);
+        SimClearFaults();
+        EXPECT_EQ(s.status, STATUS_FAILED);
+        if (!c.set) {
+            EXPECT_EQ(s.value, test_support::kUntouchedValue);
+        }
+        EXPECT_EQ(Commands().empty() ? 0 : Commands().back().command, c.lastCommand);
+    }
+}
+
 TEST_F(CpuItems, BaseClockOfALockedProcessorCarriesBit25) {
     EXPECT_EQ(Info(CpuSlot::BaseClock).flags, ITEM_FLAG_BIT27);
     Build("k900b-locked");
@@ -94,6 +136,14 @@ TEST_F(CpuItems, GraphicsRatioSetsLiveAndStoresOnlyWhenAsked) {
     SimArmFault(FaultKind("mailbox_reject"), 1, 1);
     EXPECT_EQ(Set(CpuSlot::GraphicsRatio, 10, OP_STORE).status, STATUS_FAILED);
     EXPECT_EQ(Phys8(kRatioOverride), 45);
+    EXPECT_EQ(OcmrByte(0x35), 45u);
+
+    // A BIOS setting the variable service never answered: the ratio runs, the set fails.
+    SimClearFaults();
+    SimArmFault(FaultKind("variable_service_absent"), 0, 1);
+    EXPECT_EQ(Set(CpuSlot::GraphicsRatio, 10, OP_STORE).status, STATUS_FAILED);
+    EXPECT_EQ(SimFaultsInjected(FaultKind("variable_service_absent")), 1u);
+    EXPECT_EQ(Vf(1) & 0xFF, 11u);
     EXPECT_EQ(OcmrByte(0x35), 45u);
 }
 

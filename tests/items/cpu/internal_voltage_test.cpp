@@ -2,6 +2,7 @@
 // they take, and what reaches the processor's voltage/frequency settings.
 #include "cpu_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "items/cpu/internal_voltage_item.h"
@@ -162,11 +163,38 @@ TEST_F(InternalVoltage, AFailedFivrReadLeavesTheFivrWordAlone) {
     EXPECT_EQ(Vf(0) >> 21, 1u);
     EXPECT_EQ(Trace().front(), "C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage\r\n");
     EXPECT_EQ(Trace()[1], "GetFivrConfig error!!! error code:0x7 \r\n");
+}
 
-    // A rejected write fails the item; the FIVR change stays.
-    SimArmFault(FaultKind("mailbox_reject"), 3, 1);
-    EXPECT_EQ(SetList(CpuSlot::CoreVoltage, {0, 1000, kEnd, 0}).status, STATUS_FAILED);
-    EXPECT_EQ(SimCpuFivrWord(), 0x04u);
+TEST_F(InternalVoltage, AVoltageWriteTheMailboxDidNotCompleteFailsTheItem) {
+    // Commands 0x14, 0x15, 0x10, then the write 0x11. A command gives each mailbox fault four
+    // chances (its first poll, the second poll's pass that finds it run, two read-backs) and the
+    // rejection one: the write's are 12 to 15, its rejection the fourth.
+    struct Case {
+        const char* fault;
+        uint32_t skip, count;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"mailbox_reject", 3, 1, "the write is rejected"},
+        {"mailbox_busy", 13, kForever, "the poll after the write never sees the command end"},
+        {"mailbox_unstable", 14, 1, "the write's read-backs disagree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("k900b");
+        SimArmFault(FaultKind(c.fault), c.skip, c.count);
+        EXPECT_EQ(SetList(CpuSlot::CoreVoltage, {0, 1000, kEnd, 0}).status, STATUS_FAILED);
+        EXPECT_GE(SimFaultsInjected(FaultKind(c.fault)), 1u);
+        SimClearFaults();
+        std::vector<uint8_t> commands;
+        for (const auto& command : Commands()) commands.push_back(command.command);
+        EXPECT_EQ(commands, (std::vector<uint8_t>{0x14, 0x15, 0x10, 0x11})) << "the fault met the write";
+        EXPECT_EQ(SimCpuFivrWord(), 0x04u) << "the FIVR change stays";
+        const std::string error = "C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage error!!! error code:0x" +
+                                  std::string(std::strcmp(c.fault, "mailbox_reject") == 0 ? "6" : "0") + " \r\n";
+        const auto lines = Trace();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), error), lines.end()) << error;
+    }
 }
 
 }  // namespace

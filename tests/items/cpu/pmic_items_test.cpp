@@ -179,6 +179,20 @@ TEST_F(PmicItems, OutOfRangeIndexesAreRefusedBeforeAnyAccess) {
     }
 }
 
+TEST_F(PmicItems, AReadThatFailsAnswersNoValue) {
+    // PMIC 0 answers its presence probe, then not its register read.
+    for (const char* fault : {"smbus_nack", "smbus_read_nack", "smbus_bus_error", "smbus_no_completion"}) {
+        SCOPED_TRACE(fault);
+        SimArmFault(FaultKind(fault), 1, 1);
+        const ItemStatus s = Get(CpuSlot::DramVdd);
+        EXPECT_EQ(SimFaultsInjected(FaultKind(fault)), 1u);
+        SimClearFaults();
+        EXPECT_EQ(s.status, STATUS_FAILED);
+        EXPECT_EQ(s.value, test_support::kUntouchedValue);
+    }
+    EXPECT_EQ(Get(CpuSlot::DramVdd).status, STATUS_OK);
+}
+
 TEST_F(PmicItems, AReadThatFailsWritesNothingBack) {
     SimArmFault(FaultKind("smbus_read_nack"), 1, 1);  // PMIC 0 answers its presence probe, then not its register read
     EXPECT_EQ(Set(CpuSlot::DramVdd, 40, 0).status, STATUS_FAILED);

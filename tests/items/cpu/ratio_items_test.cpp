@@ -2,6 +2,11 @@
 // on the processor's registers, the mailbox log and the BIOS settings.
 #include "cpu_fixture.h"
 
+#include <climits>
+#include <vector>
+
+#include "tests/support/device_accesses.h"
+
 namespace cpu_test {
 namespace {
 
@@ -65,12 +70,11 @@ TEST_F(RatioItems, GetItemReadsTheSelectedGroup) {
     Select(CpuSlot::ECoreSelect, 2);
     EXPECT_EQ(Get(CpuSlot::ECoreRatio).value, 0) << "a ratio at the minimum reads 0";
 
-    for (int32_t group : {8, 0x80, 0xFF}) {
-        Select(CpuSlot::PCoreSelect, group);
-        const ItemStatus s = Get(CpuSlot::PCoreRatio);
-        EXPECT_EQ(s.status, STATUS_OK);
-        EXPECT_EQ(s.value, test_support::kUntouchedValue) << group;
-    }
+    // The commit selection names no group: the value stays as the caller gave it.
+    Select(CpuSlot::PCoreSelect, 0xFF);
+    const ItemStatus s = Get(CpuSlot::PCoreRatio);
+    EXPECT_EQ(s.status, STATUS_OK);
+    EXPECT_EQ(s.value, test_support::kUntouchedValue);
 
     Build("k900b-turbo-disengaged");
     for (int32_t group = 0; group < 8; ++group) {
@@ -90,6 +94,32 @@ TEST_F(RatioItems, TheDefaultRatioOfEachGroupComesFromItsOwnBiosByte) {
         Select(CpuSlot::PCoreSelect, g);
         EXPECT_EQ(Get(CpuSlot::PDefaultRatioView).value, 40 + g - 8) << g;
     }
+}
+
+TEST_F(RatioItems, ARatioTheBiosDidNotAnswerIsNotReported) {
+    // The default ratio of a group is read when first asked for.
+    Select(CpuSlot::PCoreSelect, 3);
+    SimArmFault(FaultKind("variable_service_absent"), 0, kForever);
+    const ItemStatus unanswered = Get(CpuSlot::PDefaultRatioView);
+    SimClearFaults();
+    EXPECT_EQ(unanswered.status, STATUS_FAILED);
+    EXPECT_EQ(unanswered.value, test_support::kUntouchedValue);
+    EXPECT_EQ(Get(CpuSlot::PDefaultRatioView).value, 55 - 8) << "read once the BIOS answers";
+
+    // Without the efficient cores' base ratio from the BIOS their indexes mean nothing.
+    Build("k900b", [] { SimArmFault(FaultKind("variable_service_absent"), 0, kForever); });
+    SimClearFaults();
+    EXPECT_EQ(Info(CpuSlot::ECoreRatio).count, 0);
+    EXPECT_EQ(Info(CpuSlot::ECoreSelect).count, 0) << "no group count from the BIOS either";
+    for (int32_t group : {0, 2}) {
+        EXPECT_EQ(Set(CpuSlot::ECoreSelect, group, 0).status, STATUS_FAILED) << "no group to select";
+        const ItemStatus s = Get(CpuSlot::ECoreRatio);
+        EXPECT_EQ(s.status, STATUS_FAILED);
+        EXPECT_EQ(s.value, test_support::kUntouchedValue);
+        EXPECT_EQ(Set(CpuSlot::ECoreRatio, 0, OP_APPLY).status, STATUS_FAILED);
+    }
+    EXPECT_EQ(plugin::ECoreLiveRatios[0], 0u) << "nothing staged";
+    EXPECT_EQ(Info(CpuSlot::PCoreRatio).count, 56) << "the performance cores take their base from the processor";
 }
 
 TEST_F(RatioItems, ALiveCommitChangesOnlyTheStagedGroupsAndTheCoresCeiling) {
@@ -119,7 +149,9 @@ TEST_F(RatioItems, ABiosCommitWithNothingStagedWritesOnlyTheCommitByte) {
     EXPECT_EQ(Commit(OP_STORE).status, STATUS_OK);
     EXPECT_EQ(OcmrByte(0x37), 2u);
     for (uint32_t offset = 0x38; offset <= 0x3F; ++offset) EXPECT_EQ(OcmrByte(offset), 0u);
-    EXPECT_EQ(Counter("smi") - smis, 2u) << "one read and one write of the commit byte";
+    // One read of the commit byte (it holds 0: asked twice, as a 0 back may be no answer), one
+    // write and its read-back.
+    EXPECT_EQ(Counter("smi") - smis, 4u);
     EXPECT_EQ(SimReadMsr(kTurboRatioLimit), kDefaultPTurbo);
 }
 
@@ -147,7 +179,7 @@ TEST_F(RatioItems, RefusedSelectionsAndIndexesChangeNothing) {
         uint32_t operation;
     };
     for (const Case c : {Case{0, count, OP_APPLY}, Case{0, -1, OP_APPLY}, Case{1, count, OP_STORE},
-                         Case{8, 0, OP_APPLY}, Case{0xFE, 0, OP_STORE}}) {
+                         Case{7, INT32_MIN, OP_APPLY}}) {
         Select(CpuSlot::PCoreSelect, c.group);
         EXPECT_EQ(Set(CpuSlot::PCoreRatio, c.value, c.operation).status, STATUS_FAILED) << c.group << " " << c.value;
     }
@@ -158,6 +190,57 @@ TEST_F(RatioItems, RefusedSelectionsAndIndexesChangeNothing) {
     EXPECT_EQ(Commit(OP_APPLY).status, STATUS_OK);
     EXPECT_EQ(SimReadMsr(kTurboRatioLimit), kDefaultPTurbo);
     EXPECT_EQ(Set(CpuSlot::PDefaultRatioView, 5, OP_APPLY | OP_STORE).status, STATUS_OK);
+}
+
+// A select item names one of the groups the BIOS reports, or the commit; any
+// other value is refused before it reaches the staging, and the earlier
+// selection stays.
+TEST_F(RatioItems, ASelectTakesOnlyAReportedGroupOrTheCommit) {
+    struct Case {
+        int32_t value;
+        bool accepted;
+    };
+    struct SelectItem {
+        CpuSlot slot;
+        int32_t groups;  // what the default board's BIOS reports
+        std::vector<Case> cases;
+    };
+    const SelectItem selects[] = {
+        {CpuSlot::PCoreSelect, 8,
+         {{0, true}, {7, true}, {8, false}, {-1, false}, {INT32_MIN, false}, {0xFF, true}, {0xFE, false},
+          {0x100, false}, {0x1FF, false}, {254, false}}},
+        {CpuSlot::ECoreSelect, 4,
+         {{0, true}, {3, true}, {4, false}, {-1, false}, {INT32_MIN, false}, {0xFF, true}, {7, false},
+          {0x100, false}}},
+    };
+    for (const SelectItem& select : selects) {
+        ASSERT_EQ(Info(select.slot).count, select.groups);
+        for (const Case c : select.cases) {
+            const int32_t before = c.value == 1 ? 2 : 1;
+            Select(select.slot, before);
+            SimResetCounters();
+            const ItemStatus s = Set(select.slot, c.value, OP_APPLY | OP_STORE);
+            EXPECT_EQ(s.status, c.accepted ? STATUS_OK : STATUS_FAILED) << c.value;
+            EXPECT_EQ(Get(select.slot).value, c.accepted ? c.value : before) << c.value;
+            EXPECT_EQ(test_support::DeviceAccessCount(), 0u) << c.value;
+        }
+    }
+    // A refused group stages nothing: the ratio set lands in the group still selected.
+    Select(CpuSlot::PCoreSelect, 3);
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 8, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Set(CpuSlot::PCoreRatio, 10, OP_APPLY).status, STATUS_OK);
+    for (uint32_t g = 0; g < 8; ++g)
+        EXPECT_EQ(plugin::PCoreLiveRatios[g], g == 3 ? 10 + Info(CpuSlot::PCoreRatio).minimum : 0u) << g;
+}
+
+// A BIOS that reports more groups than the staging holds: the select stops at the eighth.
+TEST_F(RatioItems, ASelectStopsAtTheEighthGroupWhateverTheBiosReports) {
+    Build("k900b", [] {
+        SimWriteVariableField("VARSTORE_OCMR_SETTINGS_AP_DATA_NAME", kOcmrGuid, 0, 1, 200);
+    });
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 7, 0).status, STATUS_OK);
+    EXPECT_EQ(Set(CpuSlot::PCoreSelect, 8, 0).status, STATUS_FAILED);
+    EXPECT_EQ(Get(CpuSlot::PCoreSelect).value, 7);
 }
 
 TEST_F(RatioItems, ALiveCommitSearchesNoFurtherThanEightGroups) {
@@ -171,14 +254,38 @@ TEST_F(RatioItems, ALiveCommitSearchesNoFurtherThanEightGroups) {
 }
 
 TEST_F(RatioItems, AFailedMailboxFailsTheLiveCommitAfterTheRegisterWrite) {
-    EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
-    SimArmFault(FaultKind("mailbox_reject"), 1, 1);  // the settings read passes, the write is rejected
-    EXPECT_EQ(Commit(OP_APPLY).status, STATUS_FAILED);
-    EXPECT_EQ(SimReadMsr(kTurboRatioLimit) & 0xFF, 60u) << "the register keeps what was written";
-    EXPECT_EQ(Vf(0) & 0xFF, 58u);
-    EXPECT_EQ(Trace().back(),
-              "[C_TURBO_RATIO_ITEM::SetItem]C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage error!!! error "
-              "code:0x6 \r\n");
+    // The commit reads the cores' settings (command 0x10) and writes them back with the new
+    // ceiling (0x11). A command gives each mailbox fault four chances: its first poll, the pass of
+    // the second poll that finds the command run, and the two read-backs; the write's are 4 to 7.
+    struct Case {
+        const char* fault;
+        uint32_t skip, count;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"mailbox_reject", 1, 1, "the write is rejected"},
+        {"mailbox_busy", 5, kForever, "the poll after the write never sees the command end"},
+        {"mailbox_unstable", 6, 1, "the write's read-backs disagree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("k900b");
+        EXPECT_EQ(Stage(0, 60, OP_APPLY).status, STATUS_OK);
+        SimArmFault(FaultKind(c.fault), c.skip, c.count);
+        EXPECT_EQ(Commit(OP_APPLY).status, STATUS_FAILED);
+        EXPECT_GE(SimFaultsInjected(FaultKind(c.fault)), 1u);
+        SimClearFaults();
+        ASSERT_EQ(Commands().size(), 2u);
+        EXPECT_EQ(Commands()[1].command, 0x11) << "the ceiling write was issued";
+        EXPECT_EQ(SimReadMsr(kTurboRatioLimit) & 0xFF, 60u) << "the register keeps what was written";
+        EXPECT_EQ(Trace().back(),
+                  "[C_TURBO_RATIO_ITEM::SetItem]C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage error!!! error "
+                  "code:0x" +
+                      std::string(std::strcmp(c.fault, "mailbox_reject") == 0 ? "6" : "0") + " \r\n");
+        if (std::strcmp(c.fault, "mailbox_reject") == 0) {
+            EXPECT_EQ(Vf(0) & 0xFF, 58u) << "the ceiling stays";
+        }
+    }
 }
 
 TEST_F(RatioItems, TheCacheRatioSetsBothLimitsAndTheDomainCeiling) {

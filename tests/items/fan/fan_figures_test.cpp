@@ -38,8 +38,8 @@ TEST_F(FanFigures, EachClassCostsWhatItReads) {
         {"C_HWM_TEMPERATURE_ITEM GetItem", [&] { Get(0x06030012); }, 0, 1},
         {"C_HWM_FAN_SPEED_ITEM GetItem", [&] { Get(0x06040013); }, 0, 1},
         {"C_HWM_VOLTAGE_ITEM GetItem", [&] { Get(0x06020080); }, 0, 1},
-        {"C_FANSETUP_ITEM GetItem (first)", [&] { Get(0x04070070); }, 1, 0},
-        {"C_FANSETUP_ITEM SetItem", [&] { Set(0x04070070, 1); }, 1, 0},
+        {"C_FANSETUP_ITEM GetItem (first)", [&] { Get(0x04070070); }, 2, 0},  // it holds 0: asked twice
+        {"C_FANSETUP_ITEM SetItem", [&] { Set(0x04070070, 1); }, 2, 0},          // the write and its read-back
         {"C_FAN_AUTO_DETECT_ITEM GetItem", [&] { Get(0x04070078); }, 2, 1},
         {"C_FAN_EQ_MODE_ITEM GetItem", [&] { Get(0x040D001D); }, 0, 0},
         {"C_FAN_EQ_MODE_ITEM SetItem (off, PWM)", [&] { SetBlock(0x040D001D, lowSpeed, 2); }, 0, 1},

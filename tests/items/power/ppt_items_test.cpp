@@ -2,6 +2,10 @@
 // set and restored, the limits check and the power reading.
 #include "power_fixture.h"
 
+#include <climits>
+
+#include "tests/support/device_accesses.h"
+
 namespace power_test {
 namespace {
 
@@ -75,9 +79,9 @@ TEST_F(PowerItems, ControlSwitchesBetweenTheOptimizedAndTheBiosLimits) {
     EXPECT_EQ(Pl2Watts(), 253u);
 
     const uint64_t writes = Counter("msr_write");
-    EXPECT_EQ(Set(kPptCtrl, 2).status, STATUS_OK);
-    EXPECT_EQ(PowerSavingField(), 2u);
-    EXPECT_EQ(Counter("msr_write"), writes) << "neither on nor off: the limits stay";
+    EXPECT_EQ(Set(kPptCtrl, 2).status, STATUS_FAILED) << "neither on nor off";
+    EXPECT_EQ(PowerSavingField(), 0u);
+    EXPECT_EQ(Counter("msr_write"), writes) << "the limits stay";
 }
 
 // Limits the BIOS locked are never reported as set: no write the processor would refuse, and a
@@ -93,7 +97,6 @@ TEST_F(PowerItems, LockedLimitsAreRefusedNotReportedAsProgrammed) {
     EXPECT_EQ(Pl1Watts(), 125u);
     EXPECT_EQ(Pl2Watts(), 253u);
     EXPECT_EQ(PowerSavingField(), 0u) << "the switch's state is still stored";
-    EXPECT_EQ(Set(kPptCtrl, 2).status, STATUS_OK) << "neither on nor off programs nothing";
 }
 
 TEST_F(PowerItems, ControlWithoutAnOptimizedLimitStoresTheStateOnly) {
@@ -114,10 +117,7 @@ TEST_F(PowerItems, LimitSetsBothLimitsWithinTheProcessorsRange) {
         {0, 125, 253},  // the BIOS's restore limits
         {95, 95, 95},
         {40, 50, 50},  // the processor's minimum
-        {4095, 4095, 4095},
-        {0x7FFFFFFF, 4095, 4095},  // the cap (0x7FFF eighths of a watt), never a wrapped small limit
-        {-1, 4095, 4095},
-        {8192, 4095, 4095},  // 8192 x 8 would wrap to 0 in 16 bits
+        {4095, 4095, 4095},  // the last the item offers, also the cap (0x7FFF eighths of a watt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -127,6 +127,41 @@ TEST_F(PowerItems, LimitSetsBothLimitsWithinTheProcessorsRange) {
         EXPECT_EQ(Pl1Watts(), c.pl1);
         EXPECT_EQ(Pl2Watts(), c.pl2);
         EXPECT_EQ(Get(kPptLimit).value, static_cast<int32_t>(c.pl2));
+    }
+}
+
+// A value outside an item's range is refused before any register or BIOS
+// field is touched: no clamp of a negative or too large request to the cap.
+TEST_F(PowerItems, AValueOutsideTheRangeIsRefusedBeforeAnyAccess) {
+    struct Case {
+        ItemId id;
+        int32_t value;
+        bool accepted;
+    };
+    const int32_t powerLast = 4095000 / 100;
+    const Case cases[] = {
+        {kPptCtrl, 0, true},          {kPptCtrl, 1, true},          {kPptCtrl, 2, false},
+        {kPptCtrl, -1, false},        {kPptCtrl, INT32_MIN, false}, {kPptCtrl, 0x100, false},
+        {kPptLimit, 0, true},         {kPptLimit, 4095, true},      {kPptLimit, 4096, false},
+        {kPptLimit, -1, false},       {kPptLimit, INT32_MIN, false}, {kPptLimit, INT32_MAX, false},
+        {kPptLimit, 8192, false},  // 8192 x 8 would wrap to 0 in 16 bits
+        {kPptValue, 0, true},         {kPptValue, powerLast, true}, {kPptValue, powerLast + 1, false},
+        {kPptValue, -1, false},       {kPptValue, INT32_MIN, false},
+        {kPptPsFlag, 0, true},        {kPptPsFlag, 1, true},        {kPptPsFlag, 2, false},
+        {kPptPsFlag, -1, false},      {kPptPsFlag, INT32_MIN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " " << c.value);
+        // 80 W optimized, so that "PPT Ctrl" 1 programs the limits too.
+        Build("k900b", [] { SetField(kOcmrAp, kOcmrGuid, kAtomCores, 1, 12); });
+        Set(kPptLimit, 95);
+        const uint64_t limits = SimReadMsr(0x610);
+        SimResetCounters();
+        EXPECT_EQ(Set(c.id, c.value, OP_STORE | OP_APPLY).status, c.accepted ? STATUS_OK : STATUS_FAILED);
+        if (c.accepted) continue;
+        EXPECT_EQ(test_support::DeviceAccessCount(), 0u);
+        EXPECT_EQ(SimReadMsr(0x610), limits);
+        EXPECT_EQ(PowerSavingField(), 0u);
     }
 }
 

@@ -69,7 +69,8 @@ TEST_F(PowerItems, TurboProfileWritesTheNumberThenItsZeroFlagOnTheCallersRecord)
         GuardedSetItem(&Item(kTurboProfile), &s);
         EXPECT_EQ(s.status, STATUS_OK);
         EXPECT_EQ(s.value, c.callerValue);
-        EXPECT_EQ(Counter("smi"), c.writes ? 2u : 0u);
+        // Two writes, each read back; one of the two fields gets 0, read back twice.
+        EXPECT_EQ(Counter("smi"), c.writes ? 5u : 0u);
         EXPECT_EQ(Field(kOcmr, kOcmrGuid, 0x32), c.number);
         EXPECT_EQ(Field(kOcmr, kOcmrGuid, 0x33), c.zero);
         EXPECT_EQ(Get(kTurboProfile).value, 1) << "answers profile 1 whatever was set";
@@ -121,7 +122,10 @@ TEST_F(PowerItems, PowerSaveWritesAllSixteenSwitchesWhateverTheOperation) {
         SimClearTrace();
         const uint64_t smis = Counter("smi");
         EXPECT_EQ(Set(kPowerSave, value, 0).status, STATUS_OK);
-        EXPECT_EQ(Counter("smi") - smis, 16u);
+        // Sixteen writes, each read back; a switch given 0 is read back twice, as a 0 may be no answer.
+        uint64_t zeros = 0;
+        for (const SwitchField& f : kPowerSaveFields) zeros += (value != 0 ? f.on : f.off) == 0;
+        EXPECT_EQ(Counter("smi") - smis, 32u + zeros);
         for (const SwitchField& f : kPowerSaveFields) {
             EXPECT_EQ(Field(f.variable, f.guid, f.offset), value != 0 ? f.on : f.off) << f.variable << " " << f.offset;
             EXPECT_EQ(Get(f.id).value, static_cast<int32_t>(value != 0 ? f.on : f.off)) << "the switch's cache follows";
