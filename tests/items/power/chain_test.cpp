@@ -18,7 +18,7 @@ TEST_F(PowerItems, EveryRowIsCreatedAndTheNamedOnesAreOfferedInTableOrder) {
     BuildBoard("k900b");
     RunChain(OcProfileChain(), *arena_);
     RunChain(PowerPlatformChain(), *arena_);
-    EXPECT_EQ(Registered(), std::vector<ItemId>(std::begin(kOffered), std::end(kOffered)));
+    EXPECT_EQ(RegisteredIds(), std::vector<ItemId>(std::begin(kOffered), std::end(kOffered)));
     for (ItemId id : kHidden) {
         ASSERT_NE(FindItemSlot(id), nullptr) << std::hex << id;
         EXPECT_NE(*FindItemSlot(id), nullptr) << "created and kept in its slot: " << std::hex << id;

@@ -25,13 +25,13 @@ TEST_F(ChainOrder, GraphicsItemsAreOfferedOnlyWhereGroup3FoundGraphicsInUse) {
         SCOPED_TRACE(std::string(c.profile) + (c.cpuChainFirst ? "" : " without group 0x03"));
         Build(c.profile, [] {}, c.cpuChainFirst);
         EXPECT_EQ(hw::IGD_OR_OGD, c.flag);
-        EXPECT_EQ(vrmOffered_, c.offered);
+        EXPECT_EQ(creation_.offered, c.offered);
         for (ItemId id : kGraphicsItems) {
             EXPECT_EQ(Internal(Info(id)), c.flag == 0) << std::hex << id;
         }
         for (ItemId id : {kCpuLoadLine, kCpuFixedFrequency, kInputLoadLine}) EXPECT_FALSE(Internal(Info(id)));
         size_t flagTraces = 0;
-        for (const std::string& line : creationTrace_) flagTraces += line == "IGD_OR_OGD = 0 \r\n" ? 1 : 0;
+        for (const std::string& line : creation_.trace) flagTraces += line == "IGD_OR_OGD = 0 \r\n" ? 1 : 0;
         EXPECT_EQ(flagTraces, c.flagTraces);
         // An internal item is still created and answers through its slot.
         Poke(kVr, 0x2D, 0x44);
@@ -40,7 +40,7 @@ TEST_F(ChainOrder, GraphicsItemsAreOfferedOnlyWhereGroup3FoundGraphicsInUse) {
 }
 
 TEST_F(ChainOrder, CreatingTheGroupLeavesTheRegulatorAlone) {
-    EXPECT_EQ(creationTransactions_, 0u);
+    EXPECT_EQ(creation_.Counter("smbus_transaction"), 0u);
     EXPECT_EQ(Setting(SIM_VRM_CPU_SWITCHING_KHZ), 300) << "as the controller came out of reset";
     EXPECT_EQ(Setting(SIM_VRM_CPU_LOADLINE_UOHM), 800);
     EXPECT_EQ(Setting(SIM_VRM_INPUT_LOADLINE_UOHM), 500);
