@@ -34,6 +34,17 @@ inline uint32_t FaultKind(const char* name) {
     return 0;
 }
 
+// A register of an SMBus device as it holds it, and set behind the libraries' back.
+inline uint32_t Reg(uint8_t address, uint8_t reg) {
+    uint32_t v = 0;
+    EXPECT_EQ(SimSmbusPeek(address, reg, &v), 0) << std::hex << int{address} << " register " << int{reg};
+    return v;
+}
+inline void Poke(uint8_t address, uint8_t reg, uint32_t v) {
+    ASSERT_EQ(SimSmbusPoke(address, reg, v), 0) << std::hex << int{address} << " register " << int{reg};
+}
+inline uint64_t Transactions() { return Counter("smbus_transaction"); }
+
 inline uint32_t Field(const char* variable, const char* guid, uint32_t offset, uint32_t size = 1) {
     uint32_t v = 0;
     EXPECT_EQ(SimReadVariableField(variable, guid, offset, size, &v), 0) << variable << " +" << offset;

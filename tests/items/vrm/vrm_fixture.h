@@ -23,14 +23,10 @@ inline constexpr ItemId kCpuLoadLine = 0x0E080020, kCpuCurrent = 0x0E080021, kCp
 
 using test_support::Counter;
 using test_support::FaultKind;
+using test_support::Poke;
+using test_support::Reg;
 using test_support::TraceLines;
-inline uint64_t Transactions() { return Counter("smbus_transaction"); }
-inline uint32_t Reg(uint8_t address, uint8_t reg) {
-    uint32_t v = 0;
-    EXPECT_EQ(SimSmbusPeek(address, reg, &v), 0);
-    return v;
-}
-inline void Poke(uint8_t address, uint8_t reg, uint32_t v) { ASSERT_EQ(SimSmbusPoke(address, reg, v), 0); }
+using test_support::Transactions;
 inline int32_t Setting(uint32_t setting) {
     int32_t v = -1;
     EXPECT_EQ(SimVrmSettingValue(setting, &v), 0) << setting;
