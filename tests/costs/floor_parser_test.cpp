@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bench/item_costs/cost_verdict.h"
-#include "bench/item_costs/floor_parser.h"
+#include "tests/costs/probe/cost_verdict.h"
+#include "tests/costs/probe/floor_parser.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/cost_run.h"
 #include "tests/costs/row_account.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/item_costs/cost_report.h"
+#include "tests/costs/probe/cost_report.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "bench/item_costs/floor_parser.h"
+#include "tests/costs/probe/floor_parser.h"
 
 #include <algorithm>
 #include <charconv>

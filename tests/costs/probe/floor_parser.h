@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/item_costs/floor_row.h"
+#include "tests/costs/probe/floor_row.h"
 
 namespace item_costs {
 

@@ -1,4 +1,4 @@
-// One row of a cost floor table (bench/item_floors/*.csv): an item operation
+// One row of a cost floor table (tests/costs/floors/*.csv): an item operation
 // or a part of the plug-in's load, and the hardware work and board time it
 // may cost at least.
 #pragma once
