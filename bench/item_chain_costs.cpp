@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "tests/costs/probe/cost_report.h"
-#include "tests/costs/probe/floor_parser.h"
+#include "tests/costs/probe/floor_reader.h"
 #include "tests/costs/probe/load_parts.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tests/costs/probe/cost_report.h"
-#include "tests/costs/probe/floor_parser.h"
+#include "tests/costs/probe/floor_reader.h"
 #include "tests/costs/probe/load_parts.h"
 #include "tests/costs/row_account.h"
 

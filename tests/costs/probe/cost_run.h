@@ -6,7 +6,7 @@
 
 #include "tests/costs/probe/cost_verdict.h"
 #include "tests/costs/probe/floor_coverage.h"
-#include "tests/costs/probe/floor_parser.h"
+#include "tests/costs/probe/floor_reader.h"
 
 namespace item_costs {
 
