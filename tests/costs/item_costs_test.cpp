@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/cost_run.h"
 #include "tests/costs/row_account.h"
 
 namespace {
@@ -27,13 +27,13 @@ std::vector<FloorRow> ItemRows() {
     return rows;
 }
 
-// "_lineN" for a row whose id, op, value and operation an earlier row already has.
+// The row's place for a row whose id, op, value and operation an earlier row already has.
 std::string RepeatSuffix(const FloorRow& row) {
     for (const FloorRow& earlier : Floors().rows) {
-        if (&earlier == &row || (earlier.file == row.file && earlier.line == row.line)) return "";
+        if (&earlier == &row || earlier.Where() == row.Where()) return "";
         if (earlier.op == row.op && earlier.id == row.id && earlier.value == row.value &&
             earlier.operation == row.operation)
-            return "_line" + std::to_string(row.line);
+            return "_" + row.Where();
     }
     return "";
 }
