@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/firmware_table_service.h"
 #include "sim/memory_map.h"
 
@@ -135,139 +136,6 @@ std::vector<uint8_t> StandardAml(bool withKopw, bool withKotr) {
     return aml;
 }
 
-class AcpiTablesDevice : public Device, public AcpiTables {
-public:
-    const char* Name() const override { return "acpi-tables"; }
-
-    void Attach(Board& board) override {
-        board_ = &board;
-        const BoardProfile& p = board.Profile();
-        PlaceTable(acpi_layout::kFacsAddress, MakeFacs());
-        PlaceTable(acpi_layout::kDsdtAddress, StandardDsdt(p.dsdtHasKopw, p.dsdtHasKotr));
-        PlaceTable(acpi_layout::kFadtAddress, StandardFadt(static_cast<uint32_t>(acpi_layout::kFacsAddress),
-                                                           static_cast<uint32_t>(acpi_layout::kDsdtAddress)));
-        PlaceTable(acpi_layout::kApicAddress, MakeApic());
-        PlaceTable(acpi_layout::kHpetAddress, MakeHpet());
-        PlaceTable(acpi_layout::kMcfgAddress, MakeMcfg());
-        SetRsdtEntries({static_cast<uint32_t>(acpi_layout::kFadtAddress), static_cast<uint32_t>(acpi_layout::kApicAddress),
-                        static_cast<uint32_t>(acpi_layout::kHpetAddress), static_cast<uint32_t>(acpi_layout::kMcfgAddress)},
-                       std::nullopt);
-        PlaceRsdp(p.rsdpOffset, static_cast<uint32_t>(acpi_layout::kRsdtAddress));
-        SetAcpiTableLookup(&OsLookup);
-    }
-
-    void PlaceTable(uint64_t address, const std::vector<uint8_t>& table) override {
-        if (table.size() < 8 || !board_->Memory().Write(address, table.data(), table.size()))
-            throw std::invalid_argument("ACPI table does not fit there");
-        for (auto it = osTables_.begin(); it != osTables_.end();)
-            it = it->second == address ? osTables_.erase(it) : std::next(it);
-        uint32_t signature;
-        std::memcpy(&signature, table.data(), 4);
-        osTables_[signature] = address;
-    }
-
-    void SetRsdtEntries(const std::vector<uint32_t>& entries, std::optional<uint32_t> length) override {
-        constexpr size_t kRoom = acpi_layout::kXsdtAddress - acpi_layout::kRsdtAddress;
-        const size_t size = 36 + 4 * entries.size();
-        if (size > kRoom) throw std::invalid_argument("too many RSDT entries");
-        std::vector<uint8_t> rsdt = AcpiTableHeader("RSDT", static_cast<uint32_t>(size), 1);
-        for (size_t i = 0; i < entries.size(); ++i) PutU32(rsdt, 36 + 4 * i, entries[i]);
-        if (length) PutU32(rsdt, 4, *length);
-        FixAcpiChecksum(rsdt);
-        board_->Memory().Write(acpi_layout::kRsdtAddress, rsdt.data(), rsdt.size());
-        entries_ = entries;
-        osTables_[GetU32(rsdt, 0)] = acpi_layout::kRsdtAddress;
-
-        std::vector<uint8_t> xsdt = AcpiTableHeader("XSDT", static_cast<uint32_t>(36 + 8 * entries.size()), 1);
-        for (size_t i = 0; i < entries.size(); ++i) PutU64(xsdt, 36 + 8 * i, entries[i]);
-        FixAcpiChecksum(xsdt);
-        if (board_->Memory().Write(acpi_layout::kXsdtAddress, xsdt.data(), xsdt.size()))
-            osTables_[GetU32(xsdt, 0)] = acpi_layout::kXsdtAddress;
-    }
-
-    std::vector<uint32_t> RsdtEntries() const override { return entries_; }
-
-    void PlaceRsdp(std::optional<uint32_t> offset, uint32_t rsdtAddress) override {
-        if (rsdpOffset_) {
-            const std::vector<uint8_t> zeros(RsdpBytesFitting(*rsdpOffset_), 0);
-            board_->Memory().Write(kLegacyBiosBase + *rsdpOffset_, zeros.data(), zeros.size());
-        }
-        rsdpOffset_ = offset;
-        if (!offset) return;
-        if (*offset >= kLegacyBiosSize) throw std::invalid_argument("RSDP outside the BIOS window");
-        std::vector<uint8_t> rsdp(36, 0);
-        std::memcpy(rsdp.data(), "RSD PTR ", 8);
-        std::memcpy(rsdp.data() + 9, kOemId, 6);
-        PutU8(rsdp, 15, 2);  // revision: ACPI 2.0 and later
-        PutU32(rsdp, 16, rsdtAddress);
-        PutU32(rsdp, 20, 36);
-        PutU64(rsdp, 24, acpi_layout::kXsdtAddress);
-        rsdp[8] = static_cast<uint8_t>(0 - Sum(rsdp.data(), 20));
-        rsdp[32] = static_cast<uint8_t>(0 - Sum(rsdp.data(), 36));
-        // Near the window's end only the leading bytes land inside it.
-        board_->Memory().Write(kLegacyBiosBase + *offset, rsdp.data(), RsdpBytesFitting(*offset));
-    }
-
-    void HideFromOs(const char* signature) override {
-        uint32_t word;
-        std::memcpy(&word, signature, 4);
-        osTables_.erase(word);
-    }
-
-    void Clear() override {
-        const std::vector<uint8_t> window(kLegacyBiosSize, 0), tables(layout::kAcpiTablesSize, 0);
-        board_->Memory().Write(kLegacyBiosBase, window.data(), window.size());
-        board_->Memory().Write(layout::kAcpiTablesBase, tables.data(), tables.size());
-        osTables_.clear();
-        entries_.clear();
-        rsdpOffset_.reset();
-    }
-
-    bool PlaceBytes(uint64_t address, std::span<const uint8_t> bytes, bool offerToOs) override {
-        if (bytes.empty()) return true;
-        if (!board_->Memory().Write(address, bytes.data(), bytes.size())) return false;
-        if (offerToOs && bytes.size() >= 8) osTables_[GetU32(bytes, 0)] = address;
-        return true;
-    }
-
-    uint32_t GlobalLockWord() const override {
-        uint32_t word = 0;
-        board_->Memory().Read(acpi_layout::kFacsAddress + acpi_layout::kFacsGlobalLockOffset, &word, 4);
-        return word;
-    }
-    void SetGlobalLockWord(uint32_t word) override {
-        board_->Memory().Write(acpi_layout::kFacsAddress + acpi_layout::kFacsGlobalLockOffset, &word, 4);
-    }
-
-    // GetSystemFirmwareTable('ACPI', signature): the whole table, or only its
-    // size when the buffer is too small for it.
-    uint32_t Lookup(uint32_t signature, void* buffer, uint32_t size) {
-        auto it = osTables_.find(signature);
-        if (it == osTables_.end()) return 0;
-        uint32_t header[2] = {};
-        if (!board_->Memory().Read(it->second, header, sizeof header)) return 0;
-        const uint32_t length = header[1];
-        if (buffer == nullptr || size < length) return length;
-        return board_->Memory().Read(it->second, buffer, length) ? length : 0;
-    }
-
-private:
-    static uint32_t OsLookup(uint32_t signature, void* buffer, uint32_t size);
-    static size_t RsdpBytesFitting(uint32_t offset) {
-        return std::min<size_t>(36, kLegacyBiosSize - offset);
-    }
-
-    Board* board_ = nullptr;
-    std::map<uint32_t, uint64_t> osTables_;  // what the OS kept of the tables at boot
-    std::vector<uint32_t> entries_;
-    std::optional<uint32_t> rsdpOffset_;
-};
-
-uint32_t AcpiTablesDevice::OsLookup(uint32_t signature, void* buffer, uint32_t size) {
-    auto* device = Board::Instance().Find<AcpiTablesDevice>();
-    return device ? device->Lookup(signature, buffer, size) : 0;
-}
-
 }  // namespace
 
 std::vector<uint8_t> AcpiTableHeader(const char* signature, uint32_t length, uint8_t revision) {
@@ -340,13 +208,50 @@ std::vector<uint8_t> StandardDsdt(bool withKopw, bool withKotr) {
     return DsdtWithBody(StandardAml(withKopw, withKotr));
 }
 
+uint32_t AcpiTablesDevice::OsLookup(uint32_t signature, void* buffer, uint32_t size) {
+    return Board::Instance().Devices().acpiTables.Lookup(signature, buffer, size);
+}
+
 AcpiTables& BoardAcpiTables() {
-    auto* device = Board::Instance().Find<AcpiTablesDevice>();
-    if (device == nullptr) throw std::logic_error("the board has no ACPI tables");
-    return *device;
+    return Board::Instance().Devices().acpiTables;
+}
+
+void AcpiTablesDevice::Attach(Board& board) {
+    board_ = &board;
+    const BoardProfile& p = board.Profile();
+    PlaceTable(acpi_layout::kFacsAddress, MakeFacs());
+    PlaceTable(acpi_layout::kDsdtAddress, StandardDsdt(p.dsdtHasKopw, p.dsdtHasKotr));
+    PlaceTable(acpi_layout::kFadtAddress, StandardFadt(static_cast<uint32_t>(acpi_layout::kFacsAddress),
+                                                       static_cast<uint32_t>(acpi_layout::kDsdtAddress)));
+    PlaceTable(acpi_layout::kApicAddress, MakeApic());
+    PlaceTable(acpi_layout::kHpetAddress, MakeHpet());
+    PlaceTable(acpi_layout::kMcfgAddress, MakeMcfg());
+    SetRsdtEntries({static_cast<uint32_t>(acpi_layout::kFadtAddress), static_cast<uint32_t>(acpi_layout::kApicAddress),
+                    static_cast<uint32_t>(acpi_layout::kHpetAddress), static_cast<uint32_t>(acpi_layout::kMcfgAddress)},
+                   std::nullopt);
+    PlaceRsdp(p.rsdpOffset, static_cast<uint32_t>(acpi_layout::kRsdtAddress));
+    SetAcpiTableLookup(&OsLookup);
+}
+
+void AcpiTablesDevice::PlaceRsdp(std::optional<uint32_t> offset, uint32_t rsdtAddress) {
+    if (rsdpOffset_) {
+        const std::vector<uint8_t> zeros(RsdpBytesFitting(*rsdpOffset_), 0);
+        board_->Memory().Write(kLegacyBiosBase + *rsdpOffset_, zeros.data(), zeros.size());
+    }
+    rsdpOffset_ = offset;
+    if (!offset) return;
+    if (*offset >= kLegacyBiosSize) throw std::invalid_argument("RSDP outside the BIOS window");
+    std::vector<uint8_t> rsdp(36, 0);
+    std::memcpy(rsdp.data(), "RSD PTR ", 8);
+    std::memcpy(rsdp.data() + 9, kOemId, 6);
+    PutU8(rsdp, 15, 2);  // revision: ACPI 2.0 and later
+    PutU32(rsdp, 16, rsdtAddress);
+    PutU32(rsdp, 20, 36);
+    PutU64(rsdp, 24, acpi_layout::kXsdtAddress);
+    rsdp[8] = static_cast<uint8_t>(0 - Sum(rsdp.data(), 20));
+    rsdp[32] = static_cast<uint8_t>(0 - Sum(rsdp.data(), 36));
+    // Near the window's end only the leading bytes land inside it.
+    board_->Memory().Write(kLegacyBiosBase + *offset, rsdp.data(), RsdpBytesFitting(*offset));
 }
 
 }  // namespace sim
-
-using sim::AcpiTablesDevice;
-SIM_DEVICE(AcpiTablesDevice, 10);

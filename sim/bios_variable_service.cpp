@@ -3,6 +3,8 @@
 // or writes one field (1, 2 or 4 bytes) of a variable and leaves the value
 // read in the data word before the SMI returns. Unknown variables, fields
 // outside a variable and other sizes read as 0 and are not written.
+#include "sim/bios_variable_service.h"
+
 #include <cstring>
 
 #include "sim/board.h"
@@ -37,60 +39,50 @@ uint32_t U32(const uint8_t* p) {
     return v;
 }
 
-class BiosVariableService : public Device {
-public:
-    const char* Name() const override { return "bios-variable-service"; }
-    void Attach(Board& board) override {
-        board_ = &board;
-        board.Smi().Register(kVariableServiceSmi, [this](uint8_t, const KesmoRegisterImage&) { Serve(); });
-    }
-
-private:
-    void Serve() {
-        uint8_t request[kRequestSize];
-        if (!board_->Memory().Read(layout::kVariableBufferAddress, request, sizeof request)) return;
-        const uint32_t offset = U32(request + 0);
-        const uint32_t size = U32(request + 4);
-        const uint32_t data = U32(request + 8);
-        const uint32_t command = U32(request + 12);
-        EfiGuid guid;
-        std::memcpy(guid.data(), request + 16, guid.size());
-        std::u16string name;
-        for (size_t i = 0; i < kNameCharacters; ++i) {
-            const char16_t c = static_cast<char16_t>(request[kNameOffset + 2 * i] | request[kNameOffset + 2 * i + 1] << 8);
-            if (c == 0) break;
-            name.push_back(c);
-        }
-
-        if (command != kReadField && command != kWriteField) return;  // not a request this service knows
-        const bool read = command == kReadField;
-        SimReceivedRecord received{SIM_RECEIVED_VARIABLE, VariableKey(name, guid), offset,
-                                   (read ? uint32_t{SIM_RECEIVED_READ} : 0u) | (size & 0xFF) << 8, 0, 0, data,
-                                   board_->NowUs()};
-        if (board_->Fault(FaultKind::VariableServiceAbsent)) {  // the block stays as the caller left it
-            received.outcome = 1;
-            BoardReceived().Add(received);
-            return;
-        }
-
-        UefiVariableStore& store = BoardVariables();
-        const bool validSize = size == 1 || size == 2 || size == 4;
-        uint32_t answer = data;
-        if (read) {
-            answer = validSize ? store.ReadField(name, guid, offset, size).value_or(0) : 0;
-        } else if (validSize) {
-            store.WriteField(name, guid, offset, size, data);  // only the field's own bytes of the data word
-        }
-        received.value = answer;
-        BoardReceived().Add(received);
-        board_->Memory().Write(layout::kVariableBufferAddress + 8, &answer, 4);
-    }
-
-    Board* board_ = nullptr;
-};
-
 }  // namespace
-}  // namespace sim
+void BiosVariableService::Serve() {
+    uint8_t request[kRequestSize];
+    if (!board_->Memory().Read(layout::kVariableBufferAddress, request, sizeof request)) return;
+    const uint32_t offset = U32(request + 0);
+    const uint32_t size = U32(request + 4);
+    const uint32_t data = U32(request + 8);
+    const uint32_t command = U32(request + 12);
+    EfiGuid guid;
+    std::memcpy(guid.data(), request + 16, guid.size());
+    std::u16string name;
+    for (size_t i = 0; i < kNameCharacters; ++i) {
+        const char16_t c = static_cast<char16_t>(request[kNameOffset + 2 * i] | request[kNameOffset + 2 * i + 1] << 8);
+        if (c == 0) break;
+        name.push_back(c);
+    }
 
-using sim::BiosVariableService;
-SIM_DEVICE(BiosVariableService, 13);
+    if (command != kReadField && command != kWriteField) return;  // not a request this service knows
+    const bool read = command == kReadField;
+    SimReceivedRecord received{SIM_RECEIVED_VARIABLE, VariableKey(name, guid), offset,
+                               (read ? uint32_t{SIM_RECEIVED_READ} : 0u) | (size & 0xFF) << 8, 0, 0, data,
+                               board_->NowUs()};
+    if (board_->Fault(FaultKind::VariableServiceAbsent)) {  // the block stays as the caller left it
+        received.outcome = 1;
+        BoardReceived().Add(received);
+        return;
+    }
+
+    UefiVariableStore& store = variables_;
+    const bool validSize = size == 1 || size == 2 || size == 4;
+    uint32_t answer = data;
+    if (read) {
+        answer = validSize ? store.ReadField(name, guid, offset, size).value_or(0) : 0;
+    } else if (validSize) {
+        store.WriteField(name, guid, offset, size, data);  // only the field's own bytes of the data word
+    }
+    received.value = answer;
+    BoardReceived().Add(received);
+    board_->Memory().Write(layout::kVariableBufferAddress + 8, &answer, 4);
+}
+
+void BiosVariableService::Attach(Board& board) {
+    board_ = &board;
+    board.Smi().Register(kVariableServiceSmi, [this](uint8_t, const KesmoRegisterImage&) { Serve(); });
+}
+
+}  // namespace sim

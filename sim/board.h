@@ -25,6 +25,8 @@ using CpuidHandler = std::function<void(uint32_t leaf, uint32_t subleaf, uint32_
 using SleepListener = std::function<void(uint32_t milliseconds)>;
 using SegmentListener = std::function<void(uint32_t callbackValue, const KesmoSegmentRecord& record)>;
 
+class Machine;
+
 class Board {
 public:
     // The one board behind the driver, built on first use with the profile selected by then
@@ -49,7 +51,7 @@ public:
     Counters& Count() { return counters_; }
     FaultLayer& Faults() { return faults_; }
     // The driver reads that leave their output unwritten (none unless a test asks).
-    UnwrittenReads& Unwritten() { return unwritten_; }
+    UnwrittenReads& Unwritten() { return run_.unwritten; }
     // BIOS SMI handlers by command byte (devices register theirs at Attach).
     SmiDispatcher& Smi() { return smi_; }
     // Asked by a device at each chance of a fault; counts the faults injected.
@@ -62,43 +64,39 @@ public:
     // Host CPU time the simulated BIOS spent serving SMIs while timing was on, so that a measurement
     // of a caller can take the firmware's share out. Off unless asked for: each SMI then reads the
     // thread's CPU clock twice (a system call each).
-    void TimeSmiService(bool on) { timeSmiService_ = on; }
-    bool TimingSmiService() const { return timeSmiService_; }
-    uint64_t SmiServiceCpuNs() const { return smiServiceCpuNs_; }
-    void AddSmiServiceCpuNs(uint64_t ns) { smiServiceCpuNs_ += ns; }
+    void TimeSmiService(bool on) { run_.timeSmiService = on; }
+    bool TimingSmiService() const { return run_.timeSmiService; }
+    uint64_t SmiServiceCpuNs() const { return run_.smiServiceCpuNs; }
+    void AddSmiServiceCpuNs(uint64_t ns) { run_.smiServiceCpuNs += ns; }
 
     // Virtual time.
-    uint64_t NowUs() const { return nowUs_; }
-    void Advance(uint64_t us) { nowUs_ += us; }
+    uint64_t NowUs() const { return run_.nowUs; }
+    void Advance(uint64_t us) { run_.nowUs += us; }
     void Sleep(uint32_t milliseconds);
     uint32_t TickCount();
     // The OS's clock as the libraries see it: the tick count from now on, and how early a Sleep ends.
-    void SetTickCount(uint32_t ticks) { tickCountBase_ = ticks - static_cast<uint32_t>(nowUs_ / 1000); }
-    void SetSleepShortfallUs(uint32_t us) { sleepShortfallUs_ = us; }
-    void AddSleepListener(SleepListener listener) { sleepListeners_.push_back(std::move(listener)); }
+    void SetTickCount(uint32_t ticks) { run_.tickCountBase = ticks - static_cast<uint32_t>(run_.nowUs / 1000); }
+    void SetSleepShortfallUs(uint32_t us) { run_.sleepShortfallUs = us; }
+    void AddSleepListener(SleepListener listener) { run_.sleepListeners.push_back(std::move(listener)); }
 
     // Trace sink behind OutputDebugStringA.
     void Trace(const char* text);
-    const std::vector<std::string>& TraceLines() const { return trace_; }
-    void ClearTrace() { trace_.clear(); }
+    const std::vector<std::string>& TraceLines() const { return run_.trace; }
+    void ClearTrace() { run_.trace.clear(); }
     void SetTraceEcho(bool on) { traceEcho_ = on; }
 
     // Processor identification.
-    void SetCpuidHandler(CpuidHandler handler) { cpuid_ = std::move(handler); }
+    void SetCpuidHandler(CpuidHandler handler) { run_.cpuid = std::move(handler); }
     void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]);
 
     // The updater's segment callbacks arrive here (SEG32_CALLBACK).
     void SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& record);
-    void SetSegmentListener(SegmentListener listener) { segmentListener_ = std::move(listener); }
-    const std::vector<KesmoSegmentRecord>& SegmentRecords() const { return segments_; }
+    void SetSegmentListener(SegmentListener listener) { run_.segmentListener = std::move(listener); }
+    const std::vector<KesmoSegmentRecord>& SegmentRecords() const { return run_.segments; }
 
-    template <class T>
-    T* Find() {
-        for (auto& d : devices_)
-            if (auto* t = dynamic_cast<T*>(d.get())) return t;
-        return nullptr;
-    }
-    const std::vector<std::unique_ptr<Device>>& Devices() const { return devices_; }
+    // The devices of the board built last (sim/machine.h).
+    Machine& Devices() { return *machine_; }
+    const Machine& Devices() const { return *machine_; }
 
     // Persistent state of the devices that keep any, as a state file's bytes (sim/state_file.h).
     std::vector<uint8_t> StateImage() const;
@@ -107,7 +105,7 @@ public:
     StatePieces StateImagePieces(std::vector<std::vector<uint8_t>>& copies) const;
     // Whether these are the bytes the board last loaded (the same checksum), i.e. the file they came
     // from already holds them.
-    bool StateAsLoaded(const StatePieces& state) const { return loaded_ && state.checksum == loadedChecksum_; }
+    bool StateAsLoaded(const StatePieces& state) const { return run_.loaded && state.checksum == run_.loadedChecksum; }
     // All or nothing: every section is checked before any is loaded; on refusal every device is as it
     // was, and `error` says why.
     bool LoadStateImage(std::span<const uint8_t> file, std::string& error);
@@ -119,33 +117,40 @@ public:
     void PowerCycle();
 
 private:
+    // What a board run accumulates; a selection or a reset starts it over.
+    struct RunState {
+        UnwrittenReads unwritten;
+        uint64_t nowUs = 0;
+        uint32_t tickCountBase = 0;  // the tick count when the virtual clock read 0
+        uint32_t sleepShortfallUs = 0;
+        uint64_t smiServiceCpuNs = 0;
+        bool timeSmiService = false;
+        std::vector<SleepListener> sleepListeners;
+        std::vector<std::string> trace;
+        CpuidHandler cpuid;
+        SegmentListener segmentListener;
+        std::vector<KesmoSegmentRecord> segments;
+        bool loaded = false;  // a state was loaded since the board was built, with this checksum
+        StateChecksum loadedChecksum{};
+    };
+
     Board();
+    ~Board();
     static Board& Storage();
     void Build();
 
     const BoardProfile* profile_;
     bool built_ = false;
+    bool traceEcho_ = false;
+    // The buses keep their identity from run to run (callers hold them); they are cleared instead.
     Counters counters_;
     PhysMemory memory_{counters_};
     PortBus ports_{counters_};
     MsrFile msrs_;
     FaultLayer faults_;
-    UnwrittenReads unwritten_;
     SmiDispatcher smi_;
-    uint64_t nowUs_ = 0;
-    uint32_t tickCountBase_ = 0;  // the tick count when the virtual clock read 0
-    uint32_t sleepShortfallUs_ = 0;
-    uint64_t smiServiceCpuNs_ = 0;
-    bool timeSmiService_ = false;
-    std::vector<SleepListener> sleepListeners_;
-    std::vector<std::string> trace_;
-    bool traceEcho_ = false;
-    CpuidHandler cpuid_;
-    SegmentListener segmentListener_;
-    std::vector<KesmoSegmentRecord> segments_;
-    std::vector<std::unique_ptr<Device>> devices_;
-    bool loaded_ = false;  // a state was loaded since the board was built, with this checksum
-    StateChecksum loadedChecksum_{};
+    RunState run_;
+    std::unique_ptr<Machine> machine_;
 };
 
 }  // namespace sim

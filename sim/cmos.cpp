@@ -3,45 +3,16 @@
 #include <algorithm>
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/flash_chip.h"
 
 namespace sim {
 
-class Cmos : public Device, public PortDevice {
-public:
-    const char* Name() const override { return "cmos"; }
-    void Attach(Board& board) override {
-        board_ = &board;
-        board.Ports().Attach(0x70, 0x71, this);
-    }
-    bool KeepsState() const override { return true; }
-    std::vector<uint8_t> SaveState() const override { return std::vector<uint8_t>(ram_, ram_ + sizeof ram_); }
-    std::span<const uint8_t> StateInPlace() const override { return ram_; }
-    bool AcceptsState(std::span<const uint8_t> d) const override { return d.size() == sizeof ram_; }
-    void LoadState(std::span<const uint8_t> d) override { std::copy(d.begin(), d.end(), ram_); }
-    uint32_t In(uint16_t port, unsigned) override { return port == 0x70 ? index_ : ram_[index_ & 0x7F]; }
-    void Out(uint16_t port, uint32_t value, unsigned, const KesmoRegisterImage*) override {
-        // Without power (a cut during a flash request) nothing changes any more.
-        if (FlashChip* chip = board_->Find<FlashChip>(); chip && chip->PoweredOff()) return;
-        if (port == 0x70) index_ = static_cast<uint8_t>(value);
-        else ram_[index_ & 0x7F] = static_cast<uint8_t>(value);
-    }
-    uint8_t ram_[128] = {};
-
-private:
-    Board* board_ = nullptr;
-    uint8_t index_ = 0;
-};
-
 uint8_t CmosByte(uint8_t index) {
-    Cmos* c = Board::Instance().Find<Cmos>();
-    return c ? c->ram_[index & 0x7F] : 0xFF;
+    return Board::Instance().Devices().cmos.ram_[index & 0x7F];
 }
 void SetCmosByte(uint8_t index, uint8_t value) {
-    if (Cmos* c = Board::Instance().Find<Cmos>()) c->ram_[index & 0x7F] = value;
+    Board::Instance().Devices().cmos.ram_[index & 0x7F] = value;
 }
 
 }  // namespace sim
-
-using sim::Cmos;
-SIM_DEVICE(Cmos, 3);

@@ -1,13 +1,14 @@
 #include "sim/control/cpu.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/oc_mailbox.h"
 
 using sim::Board;
 
 namespace {
 
-sim::OcMailbox& Mailbox() { return *Board::Instance().Find<sim::OcMailbox>(); }
+sim::OcMailbox& Mailbox() { return Board::Instance().Devices().ocMailbox; }
 
 sim::oc::Domain* DomainAt(uint32_t domain) {
     if (domain >= sim::oc::kDomainCount || !Mailbox().DomainAt(domain).present) return nullptr;

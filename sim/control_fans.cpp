@@ -1,13 +1,14 @@
 #include "sim/control/fans.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/fan_controllers.h"
 
 using sim::Board;
 using sim::FanControllers;
 
 namespace {
-FanControllers* Fans() { return Board::Instance().Find<FanControllers>(); }
+FanControllers* Fans() { return &Board::Instance().Devices().fans; }
 }  // namespace
 
 extern "C" {

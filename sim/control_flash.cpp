@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/cmos.h"
 #include "sim/control.h"
 #include "sim/flash_chip.h"
@@ -18,7 +19,7 @@ using sim::Board;
 using sim::FlashChip;
 
 namespace {
-FlashChip* Chip() { return Board::Instance().Find<FlashChip>(); }
+FlashChip* Chip() { return &Board::Instance().Devices().flashChip; }
 bool InPart(uint32_t offset, uint32_t length) { return offset <= FlashChip::kSize && length <= FlashChip::kSize - offset; }
 }  // namespace
 
@@ -109,15 +110,15 @@ uint8_t SimCmosRead(uint8_t index) { return sim::CmosByte(index); }
 void SimCmosWrite(uint8_t index, uint8_t value) { sim::SetCmosByte(index, value); }
 
 uint32_t SimPortHistoryCount(uint16_t port) {
-    auto* l = sim::FindPortLatch(port);
+    auto* l = Board::Instance().Devices().PortLatchAt(port);
     return l ? static_cast<uint32_t>(l->History().size()) : 0;
 }
 int SimPortHistoryAt(uint16_t port, uint32_t index) {
-    auto* l = sim::FindPortLatch(port);
+    auto* l = Board::Instance().Devices().PortLatchAt(port);
     return l && index < l->History().size() ? l->History()[index] : -1;
 }
 void SimClearPortHistory(uint16_t port) {
-    if (auto* l = sim::FindPortLatch(port)) l->History().clear();
+    if (auto* l = Board::Instance().Devices().PortLatchAt(port)) l->History().clear();
 }
 
 uint32_t SimSmiLogCount(void) {

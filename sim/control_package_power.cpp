@@ -1,9 +1,10 @@
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/control/package_power.h"
 #include "sim/package_power_msrs.h"
 
 namespace {
-sim::PackagePowerRegisters& Registers() { return *sim::Board::Instance().Find<sim::PackagePowerRegisters>(); }
+sim::PackagePowerRegisters& Registers() { return sim::Board::Instance().Devices().packagePower; }
 }  // namespace
 
 extern "C" {

@@ -1,13 +1,14 @@
 #include "sim/control/pch_gpio.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/pch_gpio_pads.h"
 
 using sim::Board;
 using sim::PchGpioPads;
 
 namespace {
-PchGpioPads* Pads() { return Board::Instance().Find<PchGpioPads>(); }
+PchGpioPads* Pads() { return &Board::Instance().Devices().pchGpio; }
 }  // namespace
 
 extern "C" {

@@ -1,6 +1,7 @@
 #include "sim/control/regulators.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/pch_primary_rail.h"
 #include "sim/smbus_controller.h"
 #include "sim/smbus_regulators.h"
@@ -11,14 +12,12 @@ namespace {
 
 // A device counts as on the board when the bus has it attached.
 template <class T>
-T* OnBus(uint8_t address) {
-    auto* bus = Board::Instance().Find<sim::SmbusHostController>();
-    if (bus == nullptr || bus->FindDevice(address) == nullptr) return nullptr;
-    return Board::Instance().Find<T>();
+T* OnBus(T& device, uint8_t address) {
+    return Board::Instance().Devices().smbus.FindDevice(address) == nullptr ? nullptr : &device;
 }
 
 bool Aux(const sim::AuxRail& rail, int32_t& mv) {
-    auto* aux = OnBus<sim::AuxRegulators>(rail.address);
+    auto* aux = OnBus(Board::Instance().Devices().auxRegulators, rail.address);
     return aux && aux->OutputMillivolts(rail, mv);
 }
 
@@ -27,13 +26,13 @@ bool Rail(uint32_t rail, int32_t& mv) {
     switch (rail) {
         case SIM_RAIL_CPU_CORE:
         case SIM_RAIL_CPU_GRAPHICS: {
-            auto* vr = OnBus<sim::VrController>(0x20);
+            auto* vr = OnBus(Board::Instance().Devices().vrController, 0x20);
             if (vr == nullptr) return false;
             mv = vr->OutputMillivolts(rail == SIM_RAIL_CPU_CORE ? sim::VrController::kCore : sim::VrController::kGraphics);
             return true;
         }
         case SIM_RAIL_CPU_INPUT: {
-            auto* r = OnBus<sim::InputRailRegulator>(0x22);
+            auto* r = OnBus(Board::Instance().Devices().inputRail, 0x22);
             if (r == nullptr) return false;
             mv = r->OutputMillivolts();
             return true;
@@ -52,12 +51,12 @@ bool Rail(uint32_t rail, int32_t& mv) {
 int VrmSetting(uint32_t setting, int32_t& value) {
     using Loop = sim::VrController::Loop;
     if (setting == SIM_VRM_INPUT_LOADLINE_UOHM) {
-        auto* r = OnBus<sim::InputRailRegulator>(0x22);
+        auto* r = OnBus(Board::Instance().Devices().inputRail, 0x22);
         if (r == nullptr) return -1;
         value = r->LoadLineMicroohms();
         return 1;
     }
-    auto* vr = OnBus<sim::VrController>(0x20);
+    auto* vr = OnBus(Board::Instance().Devices().vrController, 0x20);
     if (vr == nullptr || setting > SIM_VRM_GRAPHICS_SWITCHING_KHZ) return -1;
     const Loop loop = setting >= SIM_VRM_GRAPHICS_LOADLINE_UOHM ? Loop::Graphics : Loop::Core;
     switch (setting) {
@@ -91,10 +90,10 @@ int SimVrmSettingValue(uint32_t setting, int32_t* value) {
 
 int SimPmicValue(uint8_t address, uint32_t output, int32_t* value) {
     using Output = sim::MemoryModulePmics::Output;
-    auto* pmics = Board::Instance().Find<sim::MemoryModulePmics>();
+    auto& pmics = Board::Instance().Devices().pmics;
     int32_t v = 0;
-    if (pmics == nullptr || value == nullptr || output > static_cast<uint32_t>(Output::CurrentCapability2) ||
-        !pmics->Value(address, static_cast<Output>(output), v))
+    if (value == nullptr || output > static_cast<uint32_t>(Output::CurrentCapability2) ||
+        !pmics.Value(address, static_cast<Output>(output), v))
         return -1;
     *value = v;
     return 0;

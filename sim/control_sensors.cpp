@@ -1,13 +1,14 @@
 #include "sim/control/sensors.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/monitor_window.h"
 
 using sim::Board;
 using sim::MonitorWindow;
 
 namespace {
-MonitorWindow* Window() { return Board::Instance().Find<MonitorWindow>(); }
+MonitorWindow* Window() { return &Board::Instance().Devices().monitor; }
 }  // namespace
 
 extern "C" {

@@ -1,13 +1,14 @@
 #include "sim/control/smbus.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/smbus_controller.h"
 
 using sim::Board;
 using sim::SmbusHostController;
 
 namespace {
-SmbusHostController* Controller() { return Board::Instance().Find<SmbusHostController>(); }
+SmbusHostController* Controller() { return &Board::Instance().Devices().smbus; }
 }  // namespace
 
 extern "C" {

@@ -1,13 +1,14 @@
 #include "sim/control/super_io.h"
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/super_io.h"
 
 using sim::Board;
 using sim::SuperIo;
 
 namespace {
-SuperIo* Chip() { return Board::Instance().Find<SuperIo>(); }
+SuperIo* Chip() { return &Board::Instance().Devices().superIo; }
 }  // namespace
 
 extern "C" {

@@ -1,5 +1,7 @@
 // The processor's identification leaves the libraries ask for: leaf 0 (the
 // highest leaf) and leaf 6 (thermal and power management; EAX bit 1 turbo).
+#include "sim/cpuid_leaves.h"
+
 #include "sim/board.h"
 
 namespace sim {
@@ -11,20 +13,13 @@ constexpr uint32_t kHighestLeaf = 0x20;
 constexpr uint32_t kLeaf6Eax = 0x000000F5;
 constexpr uint32_t kTurboAvailable = 1u << 1;
 
-class CpuidLeaves : public Device {
-public:
-    const char* Name() const override { return "cpuid"; }
-    void Attach(Board& board) override {
-        const bool turbo = board.Profile().cpuidTurbo;
-        board.SetCpuidHandler([turbo](uint32_t leaf, uint32_t, uint32_t out[4]) {
-            if (leaf == 0) out[0] = kHighestLeaf;
-            if (leaf == 6) out[0] = kLeaf6Eax | (turbo ? kTurboAvailable : 0);
-        });
-    }
-};
-
 }  // namespace
-}  // namespace sim
+void CpuidLeaves::Attach(Board& board) {
+    const bool turbo = board.Profile().cpuidTurbo;
+    board.SetCpuidHandler([turbo](uint32_t leaf, uint32_t, uint32_t out[4]) {
+        if (leaf == 0) out[0] = kHighestLeaf;
+        if (leaf == 6) out[0] = kLeaf6Eax | (turbo ? kTurboAvailable : 0);
+    });
+}
 
-using sim::CpuidLeaves;
-SIM_DEVICE(CpuidLeaves, 4);
+}  // namespace sim

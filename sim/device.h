@@ -1,9 +1,8 @@
-// A simulated device is one file: a class that attaches its ports, memory
-// regions and MSRs to the board, registered with SIM_DEVICE. Each board
-// reset builds every registered device anew, in order.
+// A simulated device: a class that attaches its ports, memory regions and
+// MSRs to the board. The machine (sim/machine.h) builds every device anew at
+// each board reset and attaches them in its order.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -29,21 +28,4 @@ public:
     virtual void LoadState(std::span<const uint8_t>) {}
 };
 
-using DeviceFactory = std::unique_ptr<Device> (*)();
-
-struct DeviceRegistration {
-    int order;  // lower attaches first
-    DeviceFactory factory;
-};
-
-std::vector<DeviceRegistration>& DeviceRegistry();
-
-struct DeviceRegistrar {
-    DeviceRegistrar(int order, DeviceFactory factory) { DeviceRegistry().push_back({order, factory}); }
-};
-
 }  // namespace sim
-
-#define SIM_DEVICE(Class, order)                                                                    \
-    static const ::sim::DeviceRegistrar kRegister##Class{                                          \
-        order, []() -> std::unique_ptr<::sim::Device> { return std::make_unique<Class>(); }}

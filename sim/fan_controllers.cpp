@@ -60,24 +60,20 @@ uint8_t SoftwareCode(uint8_t bank) { return bank == 0x0B ? 0x1F : 0x0B; }
 }  // namespace
 
 void FanControllers::Attach(Board& board) {
-    board_ = &board;
-    chip_ = board.Find<SuperIo>();
-    pads_ = board.Find<PchGpioPads>();
     for (unsigned t = 0; t < kTachs; ++t) fans_[t] = {kTachWiring[t].maxRpm, kTachWiring[t].pulses};
     if (!board.Profile().chassisFansPresent) {
         fans_[kChassis1Tach].maxRpm = 0;
         fans_[kChassis2Tach].maxRpm = 0;
     }
-    if (chip_ == nullptr) return;
     // What the BIOS leaves: smart control on (bit 7), one source each, updates enabled.
     for (const Header& h : kHeaderWiring) {
-        chip_->SetMonitorRegister(h.bank, kSource1, static_cast<uint8_t>(0x80 | h.powerOnSource));
-        chip_->SetMonitorRegister(h.bank, kSource2, 0x1F);
-        chip_->SetMonitorRegister(h.bank, kSource3, 0x1F);
-        chip_->SetMonitorRegister(kSoftwareBank, h.softwareRegister, 40);
+        chip_.SetMonitorRegister(h.bank, kSource1, static_cast<uint8_t>(0x80 | h.powerOnSource));
+        chip_.SetMonitorRegister(h.bank, kSource2, 0x1F);
+        chip_.SetMonitorRegister(h.bank, kSource3, 0x1F);
+        chip_.SetMonitorRegister(kSoftwareBank, h.softwareRegister, 40);
     }
-    chip_->SetConfigRegister(kUpdateLdn, kUpdateRegister, kUpdateBit);
-    chip_->SetConfigWriteListener([this] { UpdateSensePads(); });
+    chip_.SetConfigRegister(kUpdateLdn, kUpdateRegister, kUpdateBit);
+    chip_.SetConfigWriteListener([this] { UpdateSensePads(); });
     UpdateSensePads();
 }
 
@@ -85,15 +81,12 @@ unsigned FanControllers::TachHeader(unsigned tach) const { return kTachWiring[ta
 
 int FanControllers::SourceTemperature(unsigned header, uint8_t code) {
     const Header& h = kHeaderWiring[header];
-    if (code == SoftwareCode(h.bank)) return static_cast<int8_t>(chip_->MonitorRegister(kSoftwareBank, h.softwareRegister));
-    if (window_ == nullptr) window_ = board_->Find<MonitorWindow>();
-    MonitorWindow* window = window_;
-    if (window == nullptr) return MonitorWindow::kNoReading;
+    if (code == SoftwareCode(h.bank)) return static_cast<int8_t>(chip_.MonitorRegister(kSoftwareBank, h.softwareRegister));
     switch (code) {
-        case kCpuSensor: return window->Temperature(MonitorWindow::kCpu);
-        case kPackageSensor: return window->Temperature(MonitorWindow::kCpuPackage);
-        case kBoardSensor: return window->Temperature(MonitorWindow::kMotherboard);
-        case kVrmSensor: return window->Temperature(MonitorWindow::kVrm);
+        case kCpuSensor: return window_.Temperature(MonitorWindow::kCpu);
+        case kPackageSensor: return window_.Temperature(MonitorWindow::kCpuPackage);
+        case kBoardSensor: return window_.Temperature(MonitorWindow::kMotherboard);
+        case kVrmSensor: return window_.Temperature(MonitorWindow::kVrm);
         default: return MonitorWindow::kNoReading;
     }
 }
@@ -112,18 +105,18 @@ unsigned FanControllers::CurveDuty(unsigned header, int celsius) const {
 }
 
 void FanControllers::Recompute() {
-    if (chip_ == nullptr || (chip_->ConfigRegister(kUpdateLdn, kUpdateRegister) & kUpdateBit) == 0) return;
+    if ((chip_.ConfigRegister(kUpdateLdn, kUpdateRegister) & kUpdateBit) == 0) return;
     for (unsigned i = 0; i < kHeaderWiring.size(); ++i) {
         const Header& h = kHeaderWiring[i];
-        const bool several = (chip_->MonitorRegister(h.bank, kMultiSource) & 1) != 0;
+        const bool several = (chip_.MonitorRegister(h.bank, kMultiSource) & 1) != 0;
         int hottest = MonitorWindow::kNoReading;
         for (uint8_t reg : {kSource1, kSource2, kSource3}) {
-            const int t = SourceTemperature(i, chip_->MonitorRegister(h.bank, reg) & 0x1F);
+            const int t = SourceTemperature(i, chip_.MonitorRegister(h.bank, reg) & 0x1F);
             if (t != MonitorWindow::kNoReading) hottest = std::max(hottest, t);
             if (!several) break;
         }
         unsigned duty = CurveDuty(i, hottest);
-        if (h.lowSpeedBit != 0 && (chip_->ConfigRegister(kLowSpeedLdn, kLowSpeedRegister) & h.lowSpeedBit) != 0)
+        if (h.lowSpeedBit != 0 && (chip_.ConfigRegister(kLowSpeedLdn, kLowSpeedRegister) & h.lowSpeedBit) != 0)
             duty /= 2;
         duty_[i] = duty;
     }
@@ -136,16 +129,15 @@ unsigned FanControllers::Duty(unsigned header) {
 
 // PWM when both mode pins are high (an input is pulled up); DC when the board pulls either low.
 void FanControllers::UpdateSensePads() {
-    if (chip_ == nullptr || pads_ == nullptr) return;
     for (const Header& h : kHeaderWiring) {
-        const bool pwm = chip_->PinLevel(h.modePin1) && (h.modePin2 == kNoPin || chip_->PinLevel(h.modePin2));
-        pads_->Drive(h.sensePad, pwm);
+        const bool pwm = chip_.PinLevel(h.modePin1) && (h.modePin2 == kNoPin || chip_.PinLevel(h.modePin2));
+        pads_.Drive(h.sensePad, pwm);
     }
 }
 
 int FanControllers::DriveMode(unsigned header) {
     bool high = false;
-    if (pads_ == nullptr || !pads_->LineLevel(kHeaderWiring[header % kHeaderWiring.size()].sensePad, high)) return -1;
+    if (!pads_.LineLevel(kHeaderWiring[header % kHeaderWiring.size()].sensePad, high)) return -1;
     return high ? 1 : 0;
 }
 
@@ -163,6 +155,3 @@ uint32_t FanControllers::TachPulses(unsigned tach) {
 }
 
 }  // namespace sim
-
-using sim::FanControllers;
-SIM_DEVICE(FanControllers, 24);

@@ -25,6 +25,8 @@ public:
     static constexpr unsigned kHeaders = 6;
     static constexpr unsigned kTachs = 7;  // the CPU header has a second tachometer input (OPT)
 
+    // The monitor window is built after the controllers; they only read it once the board runs.
+    FanControllers(SuperIo& chip, PchGpioPads& pads, MonitorWindow& window) : chip_(chip), pads_(pads), window_(window) {}
     const char* Name() const override { return "fan-controllers"; }
     void Attach(Board& board) override;
 
@@ -48,10 +50,9 @@ private:
     void Recompute();
     void UpdateSensePads();
 
-    Board* board_ = nullptr;
-    SuperIo* chip_ = nullptr;
-    PchGpioPads* pads_ = nullptr;
-    MonitorWindow* window_ = nullptr;  // found on first use (it attaches after the controllers)
+    SuperIo& chip_;
+    PchGpioPads& pads_;
+    MonitorWindow& window_;
     std::array<unsigned, kHeaders> duty_{};
     std::array<Fan, kTachs> fans_{};
 };

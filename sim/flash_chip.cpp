@@ -98,6 +98,3 @@ bool FlashChip::Read(uint32_t offset, uint8_t* out, uint32_t count) {
 }
 
 }  // namespace sim
-
-using sim::FlashChip;
-SIM_DEVICE(FlashChip, 10);

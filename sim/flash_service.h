@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/board.h"
+#include "sim/flash_chip.h"
+
 namespace sim::flash_service {
 
 inline constexpr uint8_t kBegin = 0x20, kRead = 0x21, kErase = 0x22, kWrite = 0x23, kEnd = 0x24;
@@ -35,4 +38,31 @@ namespace sim {
 // The flash service of the current board (null before the board is built).
 const flash_service::Stats* FlashServiceStats();
 const std::vector<flash_service::Served>* FlashServiceLog();
+class FlashService : public Device {
+public:
+    explicit FlashService(FlashChip& chip) : chip_(chip) {}
+    const char* Name() const override { return "flash-service"; }
+    void Attach(Board& board) override;
+    const flash_service::Stats& Statistics() const { return stats_; }
+    const std::vector<flash_service::Served>& Log() const { return log_; }
+
+private:
+    struct Request {
+        uint32_t data, options, offset, count;
+        uint8_t status;
+    };
+    static_assert(sizeof(uint32_t) * 4 + 1 == 17);
+
+    void Serve(uint8_t command, const KesmoRegisterImage& r);
+
+    uint8_t Read(FlashChip& chip, const Request& q);
+
+    uint8_t Write(FlashChip& chip, const Request& q);
+
+    Board* board_ = nullptr;
+    FlashChip& chip_;
+    flash_service::Stats stats_{};
+    std::vector<flash_service::Served> log_;
+};
+
 }  // namespace sim

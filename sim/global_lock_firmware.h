@@ -6,6 +6,11 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/acpi_tables.h"
+#include "sim/board.h"
+#include "sim/pm1_event_block.h"
+#include "sim/received_log.h"
+
 namespace sim {
 
 class GlobalLockFirmware {
@@ -31,5 +36,89 @@ GlobalLockFirmware& BoardGlobalLockFirmware();
 // One that sets the owned bit of the FACS lock word is an acquire attempt
 // and counted as such; releases and other words are not counted.
 uint32_t OsLockedCompareExchange(volatile uint32_t* target, uint32_t exchange, uint32_t comparand);
+
+class GlobalLockFirmwareDevice : public Device, public GlobalLockFirmware {
+public:
+    explicit GlobalLockFirmwareDevice(Pm1EventBlock& pm1) : pm1_(pm1) {}
+    const char* Name() const override { return "global-lock-firmware"; }
+    void Attach(Board& board) override {
+        board_ = &board;
+        board.AddSleepListener([this](uint32_t) { OnSleep(); });
+        pm1_.SetDoorbellListener([this] { OnDoorbell(); });
+        pm1_.SetEventBlockReadListener([this] {
+            if (!owns_ && board_->Fault(FaultKind::GlobalLockHeld)) HoldLock(kFaultHoldSleeps);
+            BoardReceived().Add({SIM_RECEIVED_LOCK_LOOK, 0, 0, 0, owns_ ? 1u : 0u, 0, 0, board_->NowUs()});
+        });
+    }
+
+    bool HoldLock(uint32_t sleeps) override {
+        holdFor_ = sleeps;
+        return TryTake();
+    }
+    void WantLock(uint32_t sleeps) override {
+        holdFor_ = sleeps;
+        TryTake();
+    }
+    bool Owns() const override { return owns_; }
+    uint32_t PendingReleases() const override { return pendingReleases_; }
+
+    void NoteOsExchange(const volatile uint32_t* target, uint32_t exchange) {
+        if (target == Word() && (exchange & kOwned) != 0) board_->Count().Add(Counter::Lock);
+    }
+
+private:
+    static constexpr uint32_t kPending = 0x1;
+    static constexpr uint32_t kOwned = 0x2;
+    // A hold the fault layer asks for outlasts the 3000 attempts of the OS's acquire, then ends.
+    static constexpr uint32_t kFaultHoldSleeps = 3500;
+
+    volatile uint32_t* Word() {
+        uint8_t* p = board_->Memory().Resolve(acpi_layout::kFacsAddress + acpi_layout::kFacsGlobalLockOffset, 4);
+        return reinterpret_cast<volatile uint32_t*>(p);
+    }
+
+    // The firmware's acquire: owned, or pending when someone else owns it.
+    bool TryTake() {
+        volatile uint32_t* word = Word();
+        uint32_t old = *word, next;
+        do {
+            next = (old & kOwned) ? (old | kPending) : (old | kOwned);
+        } while (!__atomic_compare_exchange_n(word, &old, next, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
+        waiting_ = (old & kOwned) != 0;
+        owns_ = !waiting_;
+        if (owns_) held_ = 0;
+        return owns_;
+    }
+
+    void Release() {
+        volatile uint32_t* word = Word();
+        uint32_t old = *word;
+        while (!__atomic_compare_exchange_n(word, &old, old & ~(kOwned | kPending), false, __ATOMIC_SEQ_CST,
+                                            __ATOMIC_SEQ_CST)) {
+        }
+        owns_ = false;
+        if (old & kPending) {
+            ++pendingReleases_;
+            pm1_.RaiseStatus(pm1::kGlobalLockStatus);
+        }
+    }
+
+    void OnSleep() {
+        if (!owns_ || holdFor_ == kForever) return;
+        if (++held_ >= holdFor_) Release();
+    }
+
+    void OnDoorbell() {
+        if (waiting_) TryTake();
+    }
+
+    Board* board_ = nullptr;
+    Pm1EventBlock& pm1_;
+    bool owns_ = false;
+    bool waiting_ = false;
+    uint32_t holdFor_ = 0;
+    uint32_t held_ = 0;
+    uint32_t pendingReleases_ = 0;
+};
 
 }  // namespace sim

@@ -1,6 +1,8 @@
 // The processor's memory-mapped page at 0xFEDC5000 holding the graphics
 // ratio registers: +0x994 the ratio override (0xFF = none), +0x998 the
 // graphics part's maximum ratio (units of 50 MHz).
+#include "sim/graphics_ratio_registers.h"
+
 #include "sim/board.h"
 
 namespace sim {
@@ -10,20 +12,13 @@ constexpr uint64_t kPageBase = 0xFEDC5000;
 constexpr uint64_t kRatioOverride = kPageBase + 0x994;
 constexpr uint64_t kMaxRatio = kPageBase + 0x998;
 
-class GraphicsRatioRegisters : public Device {
-public:
-    const char* Name() const override { return "graphics-ratio-registers"; }
-    void Attach(Board& board) override {
-        board.Memory().AddRegion("graphics ratio registers", kPageBase, 0x1000);
-        const uint8_t none = 0xFF;
-        const uint8_t max = board.Profile().integratedGraphics ? 33 : 0;  // 1.65 GHz
-        board.Memory().Write(kRatioOverride, &none, 1);
-        board.Memory().Write(kMaxRatio, &max, 1);
-    }
-};
-
 }  // namespace
-}  // namespace sim
+void GraphicsRatioRegisters::Attach(Board& board) {
+    board.Memory().AddRegion("graphics ratio registers", kPageBase, 0x1000);
+    const uint8_t none = 0xFF;
+    const uint8_t max = board.Profile().integratedGraphics ? 33 : 0;  // 1.65 GHz
+    board.Memory().Write(kRatioOverride, &none, 1);
+    board.Memory().Write(kMaxRatio, &max, 1);
+}
 
-using sim::GraphicsRatioRegisters;
-SIM_DEVICE(GraphicsRatioRegisters, 7);
+}  // namespace sim

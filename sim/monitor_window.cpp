@@ -27,7 +27,6 @@ constexpr std::array<uint32_t, MonitorWindow::kRails> kNominalRails = {1200, 120
 }  // namespace
 
 void MonitorWindow::Attach(Board& board) {
-    fans_ = board.Find<FanControllers>();
     temperature_ = kIdleTemperatures;
     railMv_ = kNominalRails;
     divisor_.fill(2);
@@ -53,8 +52,7 @@ bool MonitorWindow::SetDivisor(unsigned tach, uint32_t divisor) {
 }
 
 uint16_t MonitorWindow::TachCount(unsigned tach) {
-    if (fans_ == nullptr) return 0;
-    return static_cast<uint16_t>(std::min<uint32_t>(fans_->TachPulses(tach) / divisor_[tach], 0xFFFF));
+    return static_cast<uint16_t>(std::min<uint32_t>(fans_.TachPulses(tach) / divisor_[tach], 0xFFFF));
 }
 
 uint8_t MonitorWindow::Register(uint8_t reg, bool latch) {
@@ -91,6 +89,3 @@ uint8_t MonitorWindow::Peek(uint8_t reg) { return Register(reg, false); }
 uint32_t MonitorWindow::In(uint16_t port, unsigned) { return Register(static_cast<uint8_t>(port - kFirstPort), true); }
 
 }  // namespace sim
-
-using sim::MonitorWindow;
-SIM_DEVICE(MonitorWindow, 25);

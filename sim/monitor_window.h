@@ -22,6 +22,7 @@ public:
     enum Sensor : unsigned { kCpu, kCpuPackage, kMotherboard, kVrm, kSensors };
     enum Rail : unsigned { kVcore, k12V, k5V, k3V3, kMemoryController, kSystemAgent, kRails };
 
+    explicit MonitorWindow(FanControllers& fans) : fans_(fans) {}
     const char* Name() const override { return "monitor-window"; }
     void Attach(Board& board) override;
     uint32_t In(uint16_t port, unsigned size) override;
@@ -39,7 +40,7 @@ private:
     uint8_t Register(uint8_t reg, bool latch);
     uint16_t TachCount(unsigned tach);
 
-    FanControllers* fans_ = nullptr;
+    FanControllers& fans_;
     std::array<int, kSensors> temperature_{};
     std::array<uint32_t, kRails> railMv_{};
     std::array<uint32_t, 7> divisor_{};

@@ -1,6 +1,8 @@
 // The processor's model-specific registers that the tuning items read and
 // write: platform information, flex ratio, miscellaneous enables, the turbo
 // ratio limits of both core types and the cache ratio limits.
+#include "sim/msr_file_registers.h"
+
 #include <optional>
 
 #include "sim/board.h"
@@ -22,48 +24,18 @@ constexpr uint64_t kEfficiencyRatio = 8;  // 47:40 of the platform information
 constexpr uint64_t kPerformanceTurbo = 0x3737373737373A3Aull;  // 58, 58, then 55
 constexpr uint64_t kEfficientTurbo = 0x2B2B2B2B2B2B2B2Bull;    // 43
 
-// A register whose reserved bits fault on write, as the processor raises #GP.
-class ReservedBitsRegister : public MsrDevice {
-public:
-    ReservedBitsRegister(MsrFile& file, uint64_t value, uint64_t definedBits)
-        : file_(file), value_(value), definedBits_(definedBits) {}
-    uint64_t Read(uint32_t) override { return value_; }
-    void Write(uint32_t, uint64_t value) override {
-        if (value & ~definedBits_) {
-            file_.RefuseWrite();
-            return;
-        }
-        value_ = value;
-    }
-
-private:
-    MsrFile& file_;
-    uint64_t value_;
-    uint64_t definedBits_;
-};
-
-class ProcessorRegisters : public Device {
-public:
-    const char* Name() const override { return "processor-msrs"; }
-    void Attach(Board& board) override {
-        const BoardProfile& p = board.Profile();
-        MsrFile& msrs = board.Msrs();
-        msrs.Set(kPlatformInfo, kEfficiencyRatio << 40 | (p.cpuUnlocked ? 1ull << 28 : 0) | kBaseRatio << 8);
-        msrs.Set(kFlexRatio, (p.cpuUnlocked ? 7ull << 17 : 0) | (p.flexRatio ? 1ull << 16 : 0) |
-                                 uint64_t{p.flexRatio} << 8);
-        msrs.Set(kMiscEnable, 0x850089 | (p.turboDisengaged ? 1ull << 38 : 0));
-        msrs.Set(kTurboRatioLimit, kPerformanceTurbo);
-        msrs.Set(kETurboRatioLimit, p.efficientCores ? kEfficientTurbo : 0);
-        ring_.emplace(msrs, 0x0832, 0x7F7F);  // cache ratio 8 to 50
-        msrs.Attach(kRingRatioLimit, &*ring_);
-    }
-
-private:
-    std::optional<ReservedBitsRegister> ring_;
-};
-
 }  // namespace
-}  // namespace sim
+void ProcessorRegisters::Attach(Board& board) {
+    const BoardProfile& p = board.Profile();
+    MsrFile& msrs = board.Msrs();
+    msrs.Set(kPlatformInfo, kEfficiencyRatio << 40 | (p.cpuUnlocked ? 1ull << 28 : 0) | kBaseRatio << 8);
+    msrs.Set(kFlexRatio, (p.cpuUnlocked ? 7ull << 17 : 0) | (p.flexRatio ? 1ull << 16 : 0) |
+                             uint64_t{p.flexRatio} << 8);
+    msrs.Set(kMiscEnable, 0x850089 | (p.turboDisengaged ? 1ull << 38 : 0));
+    msrs.Set(kTurboRatioLimit, kPerformanceTurbo);
+    msrs.Set(kETurboRatioLimit, p.efficientCores ? kEfficientTurbo : 0);
+    ring_.emplace(msrs, 0x0832, 0x7F7F);  // cache ratio 8 to 50
+    msrs.Attach(kRingRatioLimit, &*ring_);
+}
 
-using sim::ProcessorRegisters;
-SIM_DEVICE(ProcessorRegisters, 4);
+}  // namespace sim

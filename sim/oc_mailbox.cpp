@@ -173,6 +173,3 @@ OcMailbox::Reply OcMailbox::WriteVfSettings(uint8_t domain, uint32_t data) {
 }
 
 }  // namespace sim
-
-using sim::OcMailbox;
-SIM_DEVICE(OcMailbox, 4);

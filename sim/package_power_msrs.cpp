@@ -110,6 +110,3 @@ uint32_t PackagePowerRegisters::InForce(uint64_t field) const {
 }
 
 }  // namespace sim
-
-using sim::PackagePowerRegisters;
-SIM_DEVICE(PackagePowerRegisters, 4);

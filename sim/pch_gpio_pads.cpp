@@ -101,6 +101,3 @@ bool PchGpioPads::LineLevel(uint64_t address, bool& high) {
 }
 
 }  // namespace sim
-
-using sim::PchGpioPads;
-SIM_DEVICE(PchGpioPads, 23);

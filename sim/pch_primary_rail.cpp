@@ -1,13 +1,14 @@
 #include "sim/pch_primary_rail.h"
 
+#include "sim/machine.h"
 #include "sim/pch_gpio_pads.h"
 
 namespace sim {
 
 bool PchPrimaryRailMillivolts(Board& board, int32_t& millivolts) {
-    auto* pads = board.Find<PchGpioPads>();
+    PchGpioPads& pads = board.Devices().pchGpio;
     bool a = false, b = false;
-    if (pads == nullptr || !pads->LineLevel(kPrimaryRailPadA, a) || !pads->LineLevel(kPrimaryRailPadB, b))
+    if (!pads.LineLevel(kPrimaryRailPadA, a) || !pads.LineLevel(kPrimaryRailPadB, b))
         return false;
     millivolts = 1800 + (a ? 100 : 0) + (b ? 200 : 0);
     return true;

@@ -24,11 +24,4 @@ private:
     std::vector<uint8_t> history_;
 };
 
-// The latch on that port of the current board, or null.
-inline PortLatch* FindPortLatch(uint16_t port) {
-    for (auto& d : Board::Instance().Devices())
-        if (auto* l = dynamic_cast<PortLatch*>(d.get()); l && l->Port() == port) return l;
-    return nullptr;
-}
-
 }  // namespace sim

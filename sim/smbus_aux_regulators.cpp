@@ -6,11 +6,9 @@
 
 namespace sim {
 
-void AuxRegulators::Attach(Board& board) {
-    if (auto* bus = board.Find<SmbusHostController>()) {
-        bus->AttachDevice(&a_);
-        bus->AttachDevice(&b_);
-    }
+void AuxRegulators::Attach(Board&) {
+    bus_.AttachDevice(&a_);
+    bus_.AttachDevice(&b_);
 }
 
 bool AuxRegulators::OutputMillivolts(const AuxRail& rail, int32_t& millivolts) const {
@@ -23,6 +21,3 @@ bool AuxRegulators::OutputMillivolts(const AuxRail& rail, int32_t& millivolts) c
 }
 
 }  // namespace sim
-
-using sim::AuxRegulators;
-SIM_DEVICE(AuxRegulators, 21);

@@ -199,6 +199,3 @@ void SmbusHostController::Start() {
 }
 
 }  // namespace sim
-
-using sim::SmbusHostController;
-SIM_DEVICE(SmbusHostController, 20);

@@ -7,9 +7,9 @@
 
 namespace sim {
 
-void InputRailRegulator::Attach(Board& board) {
+void InputRailRegulator::Attach(Board&) {
     Poke(kLoadLine, 0x0015);  // out of reset: load-line 500 uOhm
-    if (auto* bus = board.Find<SmbusHostController>()) bus->AttachDevice(this);
+    bus_.AttachDevice(this);
 }
 
 int32_t InputRailRegulator::OutputMillivolts() const {
@@ -21,6 +21,3 @@ int32_t InputRailRegulator::OutputMillivolts() const {
 }
 
 }  // namespace sim
-
-using sim::InputRailRegulator;
-SIM_DEVICE(InputRailRegulator, 21);

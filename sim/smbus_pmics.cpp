@@ -37,12 +37,11 @@ static_assert(std::size(kFields) == static_cast<size_t>(MemoryModulePmics::Outpu
 }  // namespace
 
 void MemoryModulePmics::Attach(Board& board) {
-    auto* bus = board.Find<SmbusHostController>();
     for (unsigned n = 0; n < kSlots; ++n) {
         if ((board.Profile().pmicSlots >> n & 1) == 0) continue;
         pmics_[n] = std::make_unique<SmbusRegisterFile>(static_cast<uint8_t>(kFirstAddress + n),
                                                         SmbusRegisterFile::Layout::Bytes, kPmicPowerOn);
-        if (bus) bus->AttachDevice(pmics_[n].get());
+        bus_.AttachDevice(pmics_[n].get());
     }
 }
 
@@ -56,6 +55,3 @@ bool MemoryModulePmics::Value(uint8_t address, Output output, int32_t& value) co
 }
 
 }  // namespace sim
-
-using sim::MemoryModulePmics;
-SIM_DEVICE(MemoryModulePmics, 21);

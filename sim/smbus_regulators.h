@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "sim/board.h"
+#include "sim/smbus_controller.h"
 #include "sim/smbus_device.h"
 
 namespace sim {
@@ -47,7 +48,7 @@ public:
     bool SwitchingKilohertz(Loop loop, int32_t& kilohertz) const;
     int32_t CurrentLimitPercent(Loop loop) const;                    // of the loop's rated current
 
-    VrController() : SmbusRegisterFile(0x20, Layout::Bytes) {}
+    explicit VrController(SmbusHostController& bus) : SmbusRegisterFile(0x20, Layout::Bytes), bus_(bus) {}
     const char* Name() const override { return "smbus-vr-controller"; }
     void Attach(Board& board) override;
 
@@ -56,6 +57,7 @@ public:
     int32_t OutputMillivolts(const VrOutputRegisters& output) const;
 
 private:
+    SmbusHostController& bus_;
     // The nibble every phase group of the registers holds; false when they differ.
     bool CommonNibble(const uint8_t* regs, unsigned count, uint8_t& nibble) const;
 };
@@ -68,7 +70,7 @@ public:
     static constexpr int32_t kAutoMillivolts = 1800;  // the processor's own request while not in manual mode
     static constexpr uint8_t kLoadLine = 0x1B;         // bits 3:0, 100 uOhm a step; bits 15:4 other loop settings
 
-    InputRailRegulator() : SmbusRegisterFile(0x22, Layout::Words) {}
+    explicit InputRailRegulator(SmbusHostController& bus) : SmbusRegisterFile(0x22, Layout::Words), bus_(bus) {}
     const char* Name() const override { return "smbus-input-rail-regulator"; }
     void Attach(Board& board) override;
 
@@ -76,6 +78,9 @@ public:
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 190 + 10 * code; }
     int32_t OutputMillivolts() const;
     int32_t LoadLineMicroohms() const { return 100 * (Peek(kLoadLine) & 0x0F); }
+
+private:
+    SmbusHostController& bus_;
 };
 
 // The two auxiliary regulators (the same part at 0x10 and 0x15). Each rail
@@ -95,12 +100,14 @@ public:
     static constexpr AuxRail kPchCore{0x15, 2, 820};
     static constexpr AuxRail kPchPrimary105{0x15, 3, 1050};
 
+    explicit AuxRegulators(SmbusHostController& bus) : bus_(bus) {}
     const char* Name() const override { return "smbus-aux-regulators"; }
     void Attach(Board& board) override;
     // false when no regulator answers at the rail's address
     bool OutputMillivolts(const AuxRail& rail, int32_t& millivolts) const;
 
 private:
+    SmbusHostController& bus_;
     SmbusRegisterFile a_{0x10, SmbusRegisterFile::Layout::Bytes};
     SmbusRegisterFile b_{0x15, SmbusRegisterFile::Layout::Bytes};
 };
@@ -113,12 +120,14 @@ public:
     enum class Output { Vdd, Vddq, Vpp, VddFrequency, VddqFrequency, VppFrequency, Ldo18, Ldo10,
                         CurrentCapability0, CurrentCapability1, CurrentCapability2 };
 
+    explicit MemoryModulePmics(SmbusHostController& bus) : bus_(bus) {}
     const char* Name() const override { return "smbus-pmics"; }
     void Attach(Board& board) override;
     // mV, kHz or mA; false when no PMIC sits at the address
     bool Value(uint8_t address, Output output, int32_t& value) const;
 
 private:
+    SmbusHostController& bus_;
     std::array<std::unique_ptr<SmbusRegisterFile>, kSlots> pmics_;
 };
 

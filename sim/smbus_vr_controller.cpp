@@ -30,7 +30,7 @@ void VrController::Attach(Board& board) {
     Poke(kCore.mode1, mode1);
     Poke(kGraphics.mode1, mode1);
     for (const auto& r : kPowerOn) Poke(r.reg, r.value);
-    if (auto* bus = board.Find<SmbusHostController>()) bus->AttachDevice(this);
+    bus_.AttachDevice(this);
 }
 
 int32_t VrController::OutputMillivolts(const VrOutputRegisters& output) const {
@@ -77,6 +77,3 @@ int32_t VrController::CurrentLimitPercent(Loop loop) const {
 }
 
 }  // namespace sim
-
-using sim::VrController;
-SIM_DEVICE(VrController, 21);

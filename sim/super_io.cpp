@@ -125,6 +125,3 @@ void SuperIo::Out(uint16_t port, uint32_t value, unsigned, const KesmoRegisterIm
 }
 
 }  // namespace sim
-
-using sim::SuperIo;
-SIM_DEVICE(SuperIo, 22);

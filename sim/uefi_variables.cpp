@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/board.h"
+#include "sim/machine.h"
 
 namespace sim {
 
@@ -82,97 +83,50 @@ private:
     size_t pos_ = 0;
 };
 
-class UefiVariableStoreDevice : public Device, public UefiVariableStore {
-public:
-    const char* Name() const override { return "uefi-variables"; }
-    void Attach(Board& board) override { variables_ = DefaultUefiVariables(board.Profile()); }
-
-    const UefiVariable* Find(std::u16string_view name, const EfiGuid& guid) const override {
-        for (const auto& v : variables_)
-            if (v.name == name && v.guid == guid) return &v;
-        return nullptr;
-    }
-
-    void Set(std::u16string_view name, const EfiGuid& guid, uint32_t attributes, std::vector<uint8_t> data) override {
-        for (auto it = variables_.begin(); it != variables_.end(); ++it) {
-            if (it->name != name || it->guid != guid) continue;
-            if (data.empty()) {
-                variables_.erase(it);
-            } else {
-                it->attributes = attributes;
-                it->data = std::move(data);
-            }
-            return;
-        }
-        if (!data.empty()) variables_.push_back(UefiVariable{std::u16string(name), guid, attributes, std::move(data)});
-    }
-
-    const std::vector<UefiVariable>& All() const override { return variables_; }
-
-    // count, then per variable: GUID, attributes, name length, UTF-16 name, data length, data.
-    bool KeepsState() const override { return true; }
-    std::vector<uint8_t> SaveState() const override {
-        std::vector<uint8_t> out;
-        PutU32(out, static_cast<uint32_t>(variables_.size()));
-        for (const auto& v : variables_) {
-            out.insert(out.end(), v.guid.begin(), v.guid.end());
-            PutU32(out, v.attributes);
-            PutU32(out, static_cast<uint32_t>(v.name.size()));
-            for (char16_t c : v.name) {
-                out.push_back(static_cast<uint8_t>(c));
-                out.push_back(static_cast<uint8_t>(c >> 8));
-            }
-            PutU32(out, static_cast<uint32_t>(v.data.size()));
-            out.insert(out.end(), v.data.begin(), v.data.end());
-        }
-        return out;
-    }
-
-    bool AcceptsState(std::span<const uint8_t> in) const override {
-        std::vector<UefiVariable> parsed;
-        return Parse(in, parsed);
-    }
-    void LoadState(std::span<const uint8_t> in) override {
-        std::vector<UefiVariable> parsed;
-        if (Parse(in, parsed)) variables_ = std::move(parsed);
-    }
-
-private:
-    static bool Parse(std::span<const uint8_t> in, std::vector<UefiVariable>& loaded) {
-        Reader r(in);
-        uint32_t count = 0;
-        if (!r.U32(count)) return false;
-        for (uint32_t i = 0; i < count; ++i) {
-            UefiVariable v;
-            uint32_t nameLength = 0, dataLength = 0;
-            if (!r.Bytes(v.guid.data(), v.guid.size()) || !r.U32(v.attributes) || !r.U32(nameLength) ||
-                nameLength > in.size())
-                return false;
-            for (uint32_t c = 0; c < nameLength; ++c) {
-                uint8_t bytes[2];
-                if (!r.Bytes(bytes, 2)) return false;
-                v.name.push_back(static_cast<char16_t>(bytes[0] | bytes[1] << 8));
-            }
-            if (!r.U32(dataLength) || dataLength > in.size()) return false;
-            v.data.resize(dataLength);
-            if (!r.Bytes(v.data.data(), dataLength)) return false;
-            loaded.push_back(std::move(v));
-        }
-        return r.Done();
-    }
-
-    std::vector<UefiVariable> variables_;
-};
-
 }  // namespace
 
 UefiVariableStore& BoardVariables() {
-    auto* device = Board::Instance().Find<UefiVariableStoreDevice>();
-    if (device == nullptr) throw std::logic_error("the board has no variable store");
-    return *device;
+    return Board::Instance().Devices().variables;
+}
+
+std::vector<uint8_t> UefiVariableStoreDevice::SaveState() const {
+    std::vector<uint8_t> out;
+    PutU32(out, static_cast<uint32_t>(variables_.size()));
+    for (const auto& v : variables_) {
+        out.insert(out.end(), v.guid.begin(), v.guid.end());
+        PutU32(out, v.attributes);
+        PutU32(out, static_cast<uint32_t>(v.name.size()));
+        for (char16_t c : v.name) {
+            out.push_back(static_cast<uint8_t>(c));
+            out.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        PutU32(out, static_cast<uint32_t>(v.data.size()));
+        out.insert(out.end(), v.data.begin(), v.data.end());
+    }
+    return out;
+}
+
+bool UefiVariableStoreDevice::Parse(std::span<const uint8_t> in, std::vector<UefiVariable>& loaded) {
+    Reader r(in);
+    uint32_t count = 0;
+    if (!r.U32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        UefiVariable v;
+        uint32_t nameLength = 0, dataLength = 0;
+        if (!r.Bytes(v.guid.data(), v.guid.size()) || !r.U32(v.attributes) || !r.U32(nameLength) ||
+            nameLength > in.size())
+            return false;
+        for (uint32_t c = 0; c < nameLength; ++c) {
+            uint8_t bytes[2];
+            if (!r.Bytes(bytes, 2)) return false;
+            v.name.push_back(static_cast<char16_t>(bytes[0] | bytes[1] << 8));
+        }
+        if (!r.U32(dataLength) || dataLength > in.size()) return false;
+        v.data.resize(dataLength);
+        if (!r.Bytes(v.data.data(), dataLength)) return false;
+        loaded.push_back(std::move(v));
+    }
+    return r.Done();
 }
 
 }  // namespace sim
-
-using sim::UefiVariableStoreDevice;
-SIM_DEVICE(UefiVariableStoreDevice, 12);

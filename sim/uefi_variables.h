@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/profiles.h"
+#include "sim/board.h"
 
 namespace sim {
 
@@ -54,5 +55,51 @@ UefiVariableStore& BoardVariables();
 
 // The variables this board's BIOS keeps, with their defaults.
 std::vector<UefiVariable> DefaultUefiVariables(const BoardProfile& profile);
+
+class UefiVariableStoreDevice : public Device, public UefiVariableStore {
+public:
+    const char* Name() const override { return "uefi-variables"; }
+    void Attach(Board& board) override { variables_ = DefaultUefiVariables(board.Profile()); }
+
+    const UefiVariable* Find(std::u16string_view name, const EfiGuid& guid) const override {
+        for (const auto& v : variables_)
+            if (v.name == name && v.guid == guid) return &v;
+        return nullptr;
+    }
+
+    void Set(std::u16string_view name, const EfiGuid& guid, uint32_t attributes, std::vector<uint8_t> data) override {
+        for (auto it = variables_.begin(); it != variables_.end(); ++it) {
+            if (it->name != name || it->guid != guid) continue;
+            if (data.empty()) {
+                variables_.erase(it);
+            } else {
+                it->attributes = attributes;
+                it->data = std::move(data);
+            }
+            return;
+        }
+        if (!data.empty()) variables_.push_back(UefiVariable{std::u16string(name), guid, attributes, std::move(data)});
+    }
+
+    const std::vector<UefiVariable>& All() const override { return variables_; }
+
+    // count, then per variable: GUID, attributes, name length, UTF-16 name, data length, data.
+    bool KeepsState() const override { return true; }
+    std::vector<uint8_t> SaveState() const override;
+
+    bool AcceptsState(std::span<const uint8_t> in) const override {
+        std::vector<UefiVariable> parsed;
+        return Parse(in, parsed);
+    }
+    void LoadState(std::span<const uint8_t> in) override {
+        std::vector<UefiVariable> parsed;
+        if (Parse(in, parsed)) variables_ = std::move(parsed);
+    }
+
+private:
+    static bool Parse(std::span<const uint8_t> in, std::vector<UefiVariable>& loaded);
+
+    std::vector<UefiVariable> variables_;
+};
 
 }  // namespace sim

@@ -5,6 +5,10 @@
 // on the BIOS's UEFI variable store.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "sim/board.h"
+#include "sim/uefi_variables.h"
 
 namespace sim::var_mailbox {
 
@@ -31,4 +35,26 @@ namespace sim {
 // Leave every request unanswered (the handler is missing or hangs).
 void SetMailboxUnanswered(bool on);
 const var_mailbox::Stats* MailboxStats();
+class VariableMailbox : public Device {
+public:
+    explicit VariableMailbox(UefiVariableStore& variables) : variables_(variables) {}
+    const char* Name() const override { return "variable-mailbox"; }
+    void Attach(Board& board) override;
+    bool unanswered_ = false;
+    var_mailbox::Stats stats_{};
+
+private:
+    void Serve(const KesmoRegisterImage& r);
+
+    // Reads the request block; false for addresses that lead nowhere or an unterminated name.
+    bool ReadRequest(uint32_t at, EfiGuid& guid, std::u16string& name, uint32_t field[4]);
+
+    uint8_t Get(uint32_t at);
+
+    uint8_t Set(uint32_t at);
+
+    Board* board_ = nullptr;
+    UefiVariableStore& variables_;
+};
+
 }  // namespace sim

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sim/board.h"
+#include "sim/machine.h"
 #include "sim/control/watchdog.h"
 #include "sim/super_io.h"
 
@@ -11,8 +12,7 @@ using sim::SuperIo;
 
 namespace {
 SioWatchdog* Timer() {
-    SuperIo* chip = Board::Instance().Find<SuperIo>();
-    return chip ? &chip->Watchdog() : nullptr;
+    return &Board::Instance().Devices().superIo.Watchdog();
 }
 }  // namespace
 

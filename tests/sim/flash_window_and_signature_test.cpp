@@ -10,6 +10,7 @@
 #include "sim/board.h"
 #include "sim/control.h"
 #include "sim/flash_chip.h"
+#include "sim/machine.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace img = sim::image;
 class FlashWindow : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(SimSelectBoard("k900b"), 0); }
-    sim::FlashChip& Chip() { return *sim::Board::Instance().Find<sim::FlashChip>(); }
+    sim::FlashChip& Chip() { return sim::Board::Instance().Devices().flashChip; }
 };
 
 TEST_F(FlashWindow, ShowsTheChipsCellsAsTheyChangeAndKeepsItsOwnWritesApart) {
