@@ -23,7 +23,7 @@
 #include "host/romflash/progress.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "sim/control.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "hw/kesmo.h"
-#include "sim/bios_image.h"
-#include "sim/board.h"
+#include "sim/flash/bios_image.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
-#include "sim/flash_chip.h"
-#include "sim/machine.h"
+#include "sim/flash/flash_chip.h"
+#include "sim/core/machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
 #include "plugin/chains.h"
-#include "sim/acpi_tables.h"
+#include "sim/firmware/acpi_tables.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
 

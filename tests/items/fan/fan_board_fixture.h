@@ -15,7 +15,7 @@
 #include "plugin/chain_runner.h"
 #include "plugin/chains.h"
 #include "sim/control.h"
-#include "sim/global_lock_firmware.h"
+#include "sim/firmware/global_lock_firmware.h"
 #include "tests/support/item_calls.h"
 
 namespace fan_test {

@@ -11,7 +11,7 @@
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
 #include "plugin/chains.h"
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
 

@@ -1,0 +1,97 @@
+// The board's devices, built in one place in the order they attach. A device
+// that works with another is handed it by reference when it is built; the
+// control API reaches each device through its member here.
+#pragma once
+#include <array>
+
+#include "sim/firmware/acpi_tables.h"
+#include "sim/chipset/apm_control_port.h"
+#include "sim/firmware/bios_variable_service.h"
+#include "sim/chipset/cmos.h"
+#include "sim/cpu/cpuid_leaves.h"
+#include "sim/chipset/debug_port_e0.h"
+#include "sim/core/device.h"
+#include "sim/superio/fan_controllers.h"
+#include "sim/firmware/flash_buffer_records.h"
+#include "sim/flash/flash_chip.h"
+#include "sim/firmware/flash_service.h"
+#include "sim/firmware/global_lock_firmware.h"
+#include "sim/cpu/graphics_ratio_registers.h"
+#include "sim/chipset/memory_map_device.h"
+#include "sim/superio/monitor_window.h"
+#include "sim/cpu/msr_file_registers.h"
+#include "sim/cpu/oc_mailbox.h"
+#include "sim/cpu/package_power_msrs.h"
+#include "sim/chipset/pch_gpio_pads.h"
+#include "sim/chipset/pci_config_devices.h"
+#include "sim/chipset/pm1_event_block.h"
+#include "sim/chipset/post_code_port.h"
+#include "sim/firmware/secure_flash_service.h"
+#include "sim/smbus/smbus_controller.h"
+#include "sim/smbus/smbus_regulators.h"
+#include "sim/superio/super_io.h"
+#include "sim/firmware/uefi_variables.h"
+#include "sim/firmware/variable_mailbox.h"
+
+namespace sim {
+
+class Machine {
+public:
+    Machine() = default;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Attaches every device to the board in the order below, the order in which they claim their
+    // ports, memory regions, MSRs and SMI commands and fill in memory.
+    void Attach(Board& board);
+    // Every device in attach order (the order of the sections of a state file).
+    const std::array<Device*, 30>& All() const { return devices_; }
+    // The diagnostic port latch on that port, or null.
+    PortLatch* PortLatchAt(uint16_t port);
+
+    // Address map, SMI command port, CMOS and the diagnostic ports.
+    MemoryMap memoryMap;
+    ApmControlPort apmControl;
+    Cmos cmos{flashChip};  // writes nothing while the flash chip is without power
+    DebugPortE0 debugPort;
+    PostCodePort postCodes;
+    // The processor.
+    CpuidLeaves cpuid;
+    ProcessorRegisters processorMsrs;
+    OcMailbox ocMailbox;
+    PackagePowerRegisters packagePower;
+    // The chipset's configuration space and the BIOS's tables and services.
+    FlashBufferRecords flashBufferRecords;
+    PciConfigDevices pciConfig;
+    Pm1EventBlockDevice pm1EventBlock;
+    GraphicsRatioRegisters graphicsRatios;
+    AcpiTablesDevice acpiTables;
+    FlashChip flashChip;
+    GlobalLockFirmwareDevice globalLock{pm1EventBlock};
+    UefiVariableStoreDevice variables;
+    BiosVariableService biosVariables{variables};
+    FlashService flashService{flashChip};
+    // The SMBus host controller and the devices on its bus.
+    SmbusHostController smbus;
+    SecureFlashService secureFlash;
+    AuxRegulators auxRegulators{smbus};
+    InputRailRegulator inputRail{smbus};
+    MemoryModulePmics pmics{smbus};
+    VrController vrController{smbus};
+    // The Super I/O, its fan controllers and the monitor window.
+    SuperIo superIo;
+    VariableMailbox variableMailbox{variables};
+    PchGpioPads pchGpio;
+    FanControllers fans{superIo, pchGpio, monitor};
+    MonitorWindow monitor{fans};
+
+private:
+    std::array<Device*, 30> devices_{
+        &memoryMap,   &apmControl,   &cmos,          &debugPort,       &postCodes,    &cpuid,
+        &processorMsrs, &ocMailbox,  &packagePower,  &flashBufferRecords, &pciConfig, &pm1EventBlock,
+        &graphicsRatios, &acpiTables, &flashChip,    &globalLock,      &variables,    &biosVariables,
+        &flashService, &smbus,       &secureFlash,   &auxRegulators,   &inputRail,    &pmics,
+        &vrController, &superIo,     &variableMailbox, &pchGpio,       &fans,         &monitor};
+};
+
+}  // namespace sim
