@@ -4,7 +4,10 @@
 #include "sim/core/machine.h"
 #include "sim/chipset/pch_primary_rail.h"
 #include "sim/smbus/smbus_controller.h"
-#include "sim/smbus/smbus_regulators.h"
+#include "sim/smbus/smbus_aux_regulators.h"
+#include "sim/smbus/smbus_input_rail_regulator.h"
+#include "sim/smbus/smbus_pmics.h"
+#include "sim/smbus/smbus_vr_controller.h"
 
 using sim::Board;
 

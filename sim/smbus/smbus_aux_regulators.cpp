@@ -2,7 +2,7 @@
 // (8-bit 0x2A): the same small part at two addresses, each a file of byte
 // registers holding its rails' settings.
 #include "sim/smbus/smbus_controller.h"
-#include "sim/smbus/smbus_regulators.h"
+#include "sim/smbus/smbus_aux_regulators.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 // a byte access reaches the low byte. Until its mode register puts it in
 // manual control it delivers what the processor asks for.
 #include "sim/smbus/smbus_controller.h"
-#include "sim/smbus/smbus_regulators.h"
+#include "sim/smbus/smbus_input_rail_regulator.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 // settings: current capability, VDD, VDDQ 1.1 V and VPP 1.8 V, switching
 // frequencies, the SPD hub's LDO outputs.
 #include "sim/smbus/smbus_controller.h"
-#include "sim/smbus/smbus_regulators.h"
+#include "sim/smbus/smbus_pmics.h"
 
 namespace sim {
 namespace {

@@ -4,7 +4,7 @@
 // follows the processor's SVID request until a manual VID is put in force,
 // and adds its offset register when the offset is enabled.
 #include "sim/smbus/smbus_controller.h"
-#include "sim/smbus/smbus_regulators.h"
+#include "sim/smbus/smbus_vr_controller.h"
 
 namespace sim {
 namespace {
