@@ -1,5 +1,4 @@
-// Control functions of the board's state as state-file bytes and of the
-// fault kinds the devices ask for.
+// Control functions of the board's state as state-file bytes.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,14 +63,6 @@ int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t re
         reason[n] = '\0';
     }
     return -1;
-}
-
-int SimFaultKindChecked(uint32_t kind) {
-    return kind < sim::kFaultKindCount && sim::kFaultKinds[kind].checkedBy != nullptr ? 1 : 0;
-}
-
-const char* SimFaultKindDevice(uint32_t kind) {
-    return kind < sim::kFaultKindCount ? sim::kFaultKinds[kind].checkedBy : nullptr;
 }
 
 }  // extern "C"
