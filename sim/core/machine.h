@@ -3,6 +3,8 @@
 // control API reaches each device through its member here.
 #pragma once
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "sim/chipset/apm_control_port.h"
 #include "sim/chipset/cmos.h"
@@ -40,6 +42,8 @@ namespace sim {
 
 class Machine {
 public:
+    static constexpr size_t kDevices = 30;
+
     Machine() = default;
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -48,48 +52,45 @@ public:
     // ports, memory regions, MSRs and SMI commands and fill in memory.
     void Attach(Board& board);
     // Every device in attach order (the order of the sections of a state file).
-    const std::array<Device*, 30>& All() const { return devices_; }
+    const std::array<Device*, kDevices>& All() const { return devices_; }
     // The diagnostic port latch on that port, or null.
     PortLatch* PortLatchAt(uint16_t port);
 
-    // Address map, SMI command port, CMOS and the diagnostic ports.
+    // Built, then attached, in this order. A device handed a peer built further down only keeps the
+    // reference until the board runs.
     MemoryMap memoryMap;
     ApmControlPort apmControl;
     Cmos cmos{flashChip};  // writes nothing while the flash chip is without power
     DebugPortE0 debugPort;
     PostCodePort postCodes;
-    // The processor.
     CpuidLeaves cpuid;
     ProcessorRegisters processorMsrs;
     OcMailbox ocMailbox;
     PackagePowerRegisters packagePower;
-    // The chipset's configuration space and the BIOS's tables and services.
     FlashBufferRecords flashBufferRecords;
     PciConfigDevices pciConfig;
     Pm1EventBlockDevice pm1EventBlock;
     GraphicsRatioRegisters graphicsRatios;
     AcpiTablesDevice acpiTables;
     FlashChip flashChip;
-    GlobalLockFirmwareDevice globalLock{pm1EventBlock};
+    GlobalLockFirmwareDevice globalLock{pm1EventBlock};  // rings and reads of the event block reach it
     UefiVariableStoreDevice variables;
     BiosVariableService biosVariables{variables};
     FlashService flashService{flashChip};
-    // The SMBus host controller and the devices on its bus.
     SmbusHostController smbus;
     SecureFlashService secureFlash;
-    AuxRegulators auxRegulators{smbus};
+    AuxRegulators auxRegulators{smbus};  // the bus devices join the controller as they attach
     InputRailRegulator inputRail{smbus};
     MemoryModulePmics pmics{smbus};
     VrController vrController{smbus};
-    // The Super I/O, its fan controllers and the monitor window.
     SuperIo superIo;
     VariableMailbox variableMailbox{variables};
     PchGpioPads pchGpio;
-    FanControllers fans{superIo, pchGpio, monitor};
-    MonitorWindow monitor{fans};
+    FanControllers fans{superIo, pchGpio, monitor};  // the sense pads follow the drive-mode pins
+    MonitorWindow monitor{fans};                     // tachometer counts come from the fans
 
 private:
-    std::array<Device*, 30> devices_{
+    std::array<Device*, kDevices> devices_{
         &memoryMap,   &apmControl,   &cmos,          &debugPort,       &postCodes,    &cpuid,
         &processorMsrs, &ocMailbox,  &packagePower,  &flashBufferRecords, &pciConfig, &pm1EventBlock,
         &graphicsRatios, &acpiTables, &flashChip,    &globalLock,      &variables,    &biosVariables,
