@@ -15,7 +15,7 @@
 #include "host/romflash/make_capsule.h"
 #include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 
 namespace romflash {
 
