@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "hw/msr.h"
 #include "hw/oc_mailbox.h"
 #include "items/cpu/cpu_msrs.h"

@@ -12,7 +12,7 @@
 #include "items/cpu/ratio_staging.h"
 #include "plugin/chain_runner.h"
 #include "plugin/entry_points.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
 

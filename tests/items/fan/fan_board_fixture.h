@@ -13,7 +13,7 @@
 #include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 #include "sim/control.h"
 #include "sim/global_lock_firmware.h"
 #include "tests/support/item_calls.h"

@@ -12,7 +12,7 @@
 #include "host/nemlo/nemlo_host.h"
 #include "hw/igd.h"
 #include "plugin/chain_runner.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
 #include "tests/support/item_calls.h"
