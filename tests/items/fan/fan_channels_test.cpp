@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "items/fan/fan_channels.h"
-#include "items/fan/host_block.h"
+#include "model/host_block.h"
 #include "tests/items/fan/fan_board_fixture.h"
 
 namespace fan_test {
