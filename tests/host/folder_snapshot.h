@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@ inline std::string EntryKind(const std::string& path) {
     if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
     if (S_ISREG(st.st_mode)) {
         const auto b = Slurp(path);
+        const std::string bytes(b.begin(), b.end());
+        // A large file (a state, a capsule) by a hash of its bytes, so a failed comparison prints lines,
+        // not tens of MiB.
+        const std::string content = bytes.size() <= 256 ? "bytes " + bytes
+                                                        : "bytes hashed " + std::to_string(std::hash<std::string>{}(bytes));
         return "file of " + std::to_string(b.size()) + " bytes, mode " + std::to_string(st.st_mode & 07777) +
-               ", " + std::to_string(st.st_nlink) + " names: " + std::string(b.begin(), b.end());
+               ", " + std::to_string(st.st_nlink) + " names, " + content;
     }
     if (S_ISDIR(st.st_mode)) return "directory";
     if (S_ISFIFO(st.st_mode)) return "FIFO";

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -123,7 +124,11 @@ void RunStops(const std::vector<Stop>& rows, const std::string& goodState) {
         if (lock >= 0) close(lock);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
         EXPECT_NE(r.err.find(InFolder({row.says}, dir)[0]), std::string::npos) << r.err;
-        EXPECT_EQ(Snapshot(dir), before) << "the state is as it was and nothing is left beside it";
+        auto after = Snapshot(dir);
+        // An update that reached its flash run has kept the copy of the board's records beside the state
+        // first: a copy of the board the state still holds.
+        if (std::find(row.args.begin(), row.args.end(), "update") != row.args.end()) after.erase("s.backup");
+        EXPECT_EQ(after, before) << "the state is as it was and nothing is left beside it";
         fs::remove_all(dir);
     }
 }
@@ -251,7 +256,9 @@ TEST_F(ToolStops, TheNextRunRemovesWhatAKilledRunLeft) {
     const RunResult next = tool_test::Run(ROMFLASH_PATH, {"--state", dir + "/s", "precheck", "2"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_NE(next.err.find("left by a program that no longer runs"), std::string::npos) << next.err;
-    EXPECT_EQ(Snapshot(dir), before) << "the lock file the killed run left goes with the next run's lock";
+    auto after = Snapshot(dir);
+    EXPECT_EQ(after.erase("s.backup"), 1u) << "the update kept the board's records before its flash run";
+    EXPECT_EQ(after, before) << "the lock file the killed run left goes with the next run's lock";
 }
 
 }  // namespace
