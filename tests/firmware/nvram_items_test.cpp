@@ -8,9 +8,9 @@
 #include <new>
 
 #include "firmware_fixture.h"
-#include "sim/acpi_tables.h"
-#include "sim/board.h"
-#include "sim/firmware_layout.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/core/board.h"
+#include "sim/firmware/firmware_layout.h"
 
 using namespace firmware;
 using namespace plugin;

@@ -16,7 +16,7 @@
 #include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
 #include "sim/control.h"
-#include "sim/faults.h"
+#include "sim/core/faults.h"
 
 namespace {
 

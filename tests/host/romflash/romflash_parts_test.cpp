@@ -8,7 +8,7 @@
 #include "host/romflash/capsule_file.h"
 #include "host/romflash/make_capsule.h"
 #include "host/romflash/progress.h"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 
 namespace {
 

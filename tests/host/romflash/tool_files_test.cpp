@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "nlohmann/json.hpp"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "sim/control.h"
-#include "sim/state_file.h"
+#include "sim/core/state_file.h"
 #include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "nlohmann/json.hpp"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
 
