@@ -1,6 +1,6 @@
 // Group 0x06 (hardware monitor): the item table, in creation order.
 #include "items/hwmon/hwm_items.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

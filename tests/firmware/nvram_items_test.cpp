@@ -1,7 +1,7 @@
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 
 #include "tests/support/item_calls.h"
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 
 #include <cstring>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "firmware/bios_variable_names.h"
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace firmware {
 

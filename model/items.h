@@ -3,7 +3,7 @@
 // arena for the life of the library and are never destroyed, so there is no
 // virtual destructor (it would take a slot).
 #pragma once
-#include "plugin/item_types.h"
+#include "model/item_types.h"
 
 namespace plugin {
 

@@ -1,4 +1,4 @@
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 
 #include "firmware/bios_variables.h"
 

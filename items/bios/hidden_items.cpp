@@ -1,4 +1,4 @@
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 
 namespace firmware {
 

@@ -1,5 +1,5 @@
 // Group 0x00: words about the plug-in itself; no hardware behind them.
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 

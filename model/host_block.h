@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/item_types.h"
+#include "model/item_types.h"
 
 namespace plugin {
 

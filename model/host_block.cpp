@@ -1,4 +1,4 @@
-#include "items/fan/host_block.h"
+#include "model/host_block.h"
 
 namespace plugin {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace firmware {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/arena.h"
+#include "model/arena.h"
 
 using namespace plugin;
 

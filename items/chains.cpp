@@ -1,5 +1,4 @@
-#include "plugin/chain_runner.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 
@@ -18,16 +17,5 @@ static_assert(sizeof(kChainOrder) / sizeof(kChainOrder[0]) == 12);
 }  // namespace
 
 std::span<const ChainSource> ChainOrder() { return kChainOrder; }
-
-void RunAllChains() {
-    for (ChainSource chain : kChainOrder) RunChain(chain(), PluginArena());
-}
-
-C_ITEM** FindItemSlot(ItemId id) {
-    for (ChainSource chain : kChainOrder)
-        for (const ItemEntry& entry : chain())
-            if (entry.descriptor.id == id) return entry.slot;
-    return nullptr;
-}
 
 }  // namespace plugin

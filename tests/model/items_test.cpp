@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/support/item_calls.h"
-#include "plugin/items.h"
+#include "model/items.h"
 #include "sim/control.h"
 
 using namespace plugin;

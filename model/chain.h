@@ -22,7 +22,7 @@
 #include <new>
 #include <span>
 
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

@@ -1,4 +1,4 @@
-#include "plugin/items.h"
+#include "model/items.h"
 
 #include "platform/trace.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/arena.h"
+#include "model/arena.h"
 
 namespace plugin {
 
