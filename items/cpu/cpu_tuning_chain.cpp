@@ -218,6 +218,7 @@ constexpr ItemEntry kCpuTuningItems[] = {
         {.id = 0x030E001A, .name = "pmic select", .flags = ITEM_FLAG_HIDDEN}),
 };
 static_assert(g_slots.EachFilledOnceBy(kCpuTuningItems));
+static_assert(OfferedRows(kCpuTuningItems) == kOfferedRows.cpuTuning);
 
 }  // namespace
 

@@ -83,6 +83,7 @@ constexpr ItemEntry kFanItems[] = {
     Switch<C_FAN_EXT_TEMP_ITEM>(g_slots[DramTemperature], 0x0406002D, "DRAM Temperature"),
 };
 static_assert(g_slots.EachFilledOnceBy(kFanItems));
+static_assert(OfferedRows(kFanItems) == kOfferedRows.fanControl);
 
 }  // namespace
 

@@ -80,6 +80,7 @@ constexpr ItemEntry kMonitorItems[] = {
                                   Reading(0x06020091, "CPU System Agent Voltage", 0, 700, 1101, 700, 1800)),
 };
 static_assert(g_slots.EachFilledOnceBy(kMonitorItems));
+static_assert(OfferedRows(kMonitorItems) == kOfferedRows.hardwareMonitor);
 
 }  // namespace
 

@@ -109,6 +109,7 @@ constexpr ItemEntry kPowerPlatformItems[] = {
     Field<C_SASETUP_ITEM, 1, 630>(0x0B24FF8E, S::SaSetup630),
 };
 static_assert(g_slots.EachFilledOnceBy(kPowerPlatformItems));
+static_assert(OfferedRows(kPowerPlatformItems) == kOfferedRows.powerPlatform);
 
 }  // namespace
 

@@ -112,6 +112,7 @@ constexpr ItemEntry kVrmItems[] = {
                                           kLevels3),
 };
 static_assert(g_slots.EachFilledOnceBy(kVrmItems));
+static_assert(OfferedRows(kVrmItems) == kOfferedRows.vrm);
 static_assert(std::size(kPowerDuty) == 2 && std::size(kPowerPhase) == 2);
 static_assert(std::size(kCpuLoadLine) == 8 && std::size(kFixedCpuFrequency) == 6 &&
               std::size(kFixedGraphicsFrequency) == 6);
