@@ -29,18 +29,8 @@ bool ReadPinLevel(const FanGpioRef& pin, bool* high) {
 }  // namespace
 
 void C_FAN_CONTROL_SETUP_ITEM::SetItem(ItemStatus* pStatus) {
-    if (pStatus->value < 0 || pStatus->value > kHighestControl) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if (pStatus->operation & OP_STORE) {
-        if (!WriteField(static_cast<uint32_t>(pStatus->value))) {
-            pStatus->status = STATUS_FAILED;
-            return;
-        }
-        cachedValue_ = pStatus->value;
-    }
-    pStatus->status = STATUS_OK;
+    const bool accepted = pStatus->value >= 0 && pStatus->value <= kHighestControl;
+    CheckStoreApply(pStatus, accepted, static_cast<uint32_t>(pStatus->value), NothingToApply);
 }
 
 void C_FAN_AUTO_DETECT_ITEM::GetItem(ItemStatus* pStatus) {
