@@ -70,12 +70,16 @@ inline constexpr char kSecureLoadFailed[] = "Failed to securely load BIOS.";
 inline constexpr char kSecurityVerificationFailed[] = "Security verification failed.";
 inline constexpr char kImageOutdated[] = "Image outdated. ";
 inline constexpr char kUpdateCompleted[] = "BIOS update successfully completed. ";
+inline constexpr char kUpdateCompletedStoreMended[] =
+    "BIOS update successfully completed. The record store had no valid header: the image's header was written "
+    "with the board's whole records.";
 inline constexpr char kFlashVerificationFailed[] = "Flash verification failed.";
 inline constexpr char kMeVersionRead[] = "Get current ME version successfully.";
 inline constexpr char kEncryptionWarning[] =
     "Please back up your Bitlocker recovery key and suspend Bitlocker encryption in the operating system "
     "before updating your BIOS or ME firmware.";
 static_assert(sizeof kEncryptionWarning == kFloqMessageSize);
+static_assert(sizeof kUpdateCompletedStoreMended <= kFloqMessageSize);
 }  // namespace msg
 
 // Copies the text with its terminator into FLOQ_message.

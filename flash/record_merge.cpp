@@ -11,6 +11,7 @@ namespace floq {
 namespace {
 
 constexpr uint32_t kHeaderSize = 8;
+constexpr uint32_t kSignatureSize = 4;  // the header's first word names the store; the second is the board's
 constexpr uint32_t kEndTag = 0xFFFFFFFF;
 
 struct RecordSpan {
@@ -45,11 +46,13 @@ RecordSpan FindSicf(const uint8_t* store) {
 
 bool HasSicfRecord(const uint8_t* imageStore) { return FindSicf(imageStore).span != 0; }
 
-bool MergeRecordStores(const uint8_t* flashStore, const uint8_t* imageStore, uint8_t* out) {
+MergeResult MergeRecordStores(const uint8_t* flashStore, const uint8_t* imageStore, uint8_t* out) {
     const RecordSpan sicf = FindSicf(imageStore);
-    if (sicf.span == 0) return false;
+    if (sicf.span == 0) return MergeResult::NotMerged;
+    // A damaged header is never carried on: the next update would find no store behind it.
+    const bool headerSound = std::memcmp(flashStore, imageStore, kSignatureSize) == 0;
     std::memset(out, 0xFF, kRecordStoreSize);
-    std::memcpy(out, flashStore, kHeaderSize);
+    std::memcpy(out, headerSound ? flashStore : imageStore, kHeaderSize);
     uint32_t used = kHeaderSize;
     bool fits = true;
     WalkRecords(flashStore, [&](uint32_t tag, RecordSpan r) {
@@ -62,9 +65,9 @@ bool MergeRecordStores(const uint8_t* flashStore, const uint8_t* imageStore, uin
         used += r.span;
         return true;
     });
-    if (!fits || sicf.span > kRecordStoreSize - used) return false;
+    if (!fits || sicf.span > kRecordStoreSize - used) return MergeResult::NotMerged;
     std::memcpy(out + used, imageStore + sicf.offset, sicf.span);
-    return true;
+    return headerSound ? MergeResult::Merged : MergeResult::MendedHeader;
 }
 
 }  // namespace floq

@@ -10,16 +10,16 @@
 
 namespace floq {
 
-bool PrepareRecordStore(uint8_t* imageBase) {
+MergeResult PrepareRecordStore(uint8_t* imageBase) {
     uint8_t* image = imageBase + kRecordStoreOffset;
     const uint8_t* window = FlashWindow();
-    if (window == nullptr) return false;
-    if (!HasSicfRecord(image)) return false;
+    if (window == nullptr) return MergeResult::NotMerged;
+    if (!HasSicfRecord(image)) return MergeResult::NotMerged;
 
     PhysBuffer work;
-    if (!AcquireBuffer(work, 0, kRecordStoreSize, false)) return false;
-    const bool merged = MergeRecordStores(window + kRecordStoreOffset, image, work.lin);
-    if (merged) std::memcpy(image, work.lin, kRecordStoreSize);
+    if (!AcquireBuffer(work, 0, kRecordStoreSize, false)) return MergeResult::NotMerged;
+    const MergeResult merged = MergeRecordStores(window + kRecordStoreOffset, image, work.lin);
+    if (merged != MergeResult::NotMerged) std::memcpy(image, work.lin, kRecordStoreSize);
     ReleaseBuffer(work);
     return merged;
 }

@@ -95,7 +95,8 @@ uint32_t UpdateSequence(uint8_t* imageBase) {
     }
     if (!partial)
         for (const RegionWrite& write : kFullUpdateWrites) Write(write, imageBase);
-    if (!writeFvBackup && PrepareRecordStore(imageBase)) {
+    const MergeResult store = writeFvBackup ? MergeResult::NotMerged : PrepareRecordStore(imageBase);
+    if (store != MergeResult::NotMerged) {
         Post(0xE1);
         SetWriteMode(true);
         WriteRange(kRecordStoreOffset, imageBase + kRecordStoreOffset, kRecordStoreSize);
@@ -118,7 +119,7 @@ uint32_t UpdateSequence(uint8_t* imageBase) {
         SetMessage(msg::kFlashVerificationFailed);
         return kErrFlashVerification;
     }
-    SetMessage(msg::kUpdateCompleted);
+    SetMessage(flashRun && store == MergeResult::MendedHeader ? msg::kUpdateCompletedStoreMended : msg::kUpdateCompleted);
     if (flashRun && (flags & UPD_SET_FTM_FLAG)) SetFtmActiveFlag();
     return kOk;
 }

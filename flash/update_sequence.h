@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "flash/record_merge.h"
+
 namespace floq {
 
 inline constexpr uint32_t kRecordStoreOffset = 0x01064000;
@@ -22,10 +24,11 @@ uint32_t UpdateSequence(uint8_t* imageBase);
 void CarryOverBsa(uint8_t* imageBase);
 
 // Merges the current flash's record store (every record but "SICF") with the image's "SICF" record
-// and writes the result over the image's store. False (nothing changed) when the image has no "SICF"
-// record, the merged store would not fit the area, or the work buffer cannot be had. Running it twice
-// gives the same result.
-bool PrepareRecordStore(uint8_t* imageBase);
+// and writes the result over the image's store; a current header that is not a store's is replaced by
+// the image's (MendedHeader). NotMerged (nothing changed) when the image has no "SICF" record, the
+// merged store would not fit the area, or the work buffer cannot be had. Running it twice gives the
+// same result.
+MergeResult PrepareRecordStore(uint8_t* imageBase);
 
 // The four signature bytes of FV_US_MAIN from the image, written without an erase (a validation run
 // counts the write).

@@ -56,11 +56,14 @@ void CheckMerge(const uint8_t* data, size_t size) {
     std::memcpy(flash.data(), data, half < flash.size() ? half : flash.size());
     std::memcpy(image.data(), data + half, size - half < image.size() ? size - half : image.size());
     std::vector<uint8_t> out(floq::kRecordStoreSize);
-    const bool merged = floq::MergeRecordStores(flash.data(), image.data(), out.data());
-    if (merged && !floq::HasSicfRecord(image.data())) __builtin_trap();
-    if (!merged) return;
-    // The flash's header, its records but "SICF" in their order, then the image's first "SICF".
-    if (std::memcmp(out.data(), flash.data(), 8) != 0) __builtin_trap();
+    const floq::MergeResult merged = floq::MergeRecordStores(flash.data(), image.data(), out.data());
+    if (merged != floq::MergeResult::NotMerged && !floq::HasSicfRecord(image.data())) __builtin_trap();
+    if (merged == floq::MergeResult::NotMerged) return;
+    // The flash's header where it names a store as the image's does (else the image's), its records but
+    // "SICF" in their order, then the image's first "SICF".
+    const bool flashHeader = std::memcmp(flash.data(), image.data(), 4) == 0;
+    if ((merged == floq::MergeResult::Merged) != flashHeader) __builtin_trap();
+    if (std::memcmp(out.data(), (flashHeader ? flash : image).data(), 8) != 0) __builtin_trap();
     std::vector<std::vector<uint8_t>> expected;
     for (auto& [tag, bytes] : Records(flash.data()))
         if (tag != floq::kTagSicf) expected.push_back(bytes);
@@ -75,7 +78,8 @@ void CheckMerge(const uint8_t* data, size_t size) {
         if (got[i].second != expected[i]) __builtin_trap();
     // Merging again over the result gives the result.
     std::vector<uint8_t> again(floq::kRecordStoreSize);
-    if (!floq::MergeRecordStores(out.data(), image.data(), again.data()) || again != out) __builtin_trap();
+    if (floq::MergeRecordStores(out.data(), image.data(), again.data()) == floq::MergeResult::NotMerged || again != out)
+        __builtin_trap();
 }
 
 }  // namespace

@@ -55,7 +55,20 @@ bool FlashChip::Powered() {
     return !dead_;
 }
 
+void FlashChip::ShowMisread(uint32_t at) {
+    EndMisread();
+    Cells().Window()[at] ^= 0x10;
+    misread_ = at;
+}
+
+void FlashChip::EndMisread() {
+    if (misread_ == kNoMisread) return;
+    Cells().ShowCellsAgain(misread_, 1);
+    misread_ = kNoMisread;
+}
+
 bool FlashChip::Erase(uint32_t offset, uint32_t count) {
+    EndMisread();
     if (offset >= kSize || count == 0 || count > kSize - offset) return false;
     const uint32_t first = offset / kBlock * kBlock;
     const uint32_t end = (offset + count + kBlock - 1) / kBlock * kBlock;
@@ -69,6 +82,7 @@ bool FlashChip::Erase(uint32_t offset, uint32_t count) {
 }
 
 bool FlashChip::Program(uint32_t offset, const uint8_t* data, uint32_t count) {
+    EndMisread();
     if (offset >= kSize || count == 0 || count > kSize - offset) return false;
     if (board_->Fault(FaultKind::FlashWriteFailure)) return false;
     // A lying write: the chip takes the first half and the handler still reports success.
@@ -86,10 +100,13 @@ bool FlashChip::Program(uint32_t offset, const uint8_t* data, uint32_t count) {
         Cells().Write(offset + done, cells, n);
         done += n;
     }
+    // The BIOS's caller reads the range back through the window.
+    if (board_->Fault(FaultKind::FlashReadBitFlip)) ShowMisread(offset + count / 2);
     return true;
 }
 
 bool FlashChip::Read(uint32_t offset, uint8_t* out, uint32_t count) {
+    EndMisread();
     if (!InPart(offset, count)) return false;
     Cells().Read(offset, out, count);
     board_->Advance(static_cast<uint64_t>(count * cost::kFlashWindowReadUsPerByte));

@@ -2,6 +2,9 @@
 // programming can only clear bits, so data written over unerased bytes is
 // the AND of both. The chipset decodes it read-only at 0xFE000000: the
 // window shows the chip's cells, and writes through it do not reach them.
+// A read-back through the window can come back with one bit wrong: the
+// chipset keeps that bad read of a freshly programmed range until the chip's
+// next cycle.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -42,7 +45,10 @@ public:
     // Bytes of the window that differ from the chip (something wrote through the window).
     uint32_t WindowDifferences() { return Cells().WindowDifferences(); }
     // Shows the chip's contents in the window again, dropping writes made through it.
-    void RefreshWindow() { Cells().ShowCellsAgain(); }
+    void RefreshWindow() {
+        misread_ = kNoMisread;
+        Cells().ShowCellsAgain();
+    }
 
 private:
     // The cells, holding the board's factory image from their first use on (a run that loads a
@@ -50,8 +56,14 @@ private:
     FlashStorage& Cells();
     const FlashStorage& Cells() const { return const_cast<FlashChip*>(this)->Cells(); }
 
+    // The window shows one byte of a programmed range with a bit flipped (a fault), until the next cycle.
+    void ShowMisread(uint32_t at);
+    void EndMisread();
+    static constexpr uint32_t kNoMisread = 0xFFFFFFFF;
+
     Board* board_ = nullptr;
     std::unique_ptr<FlashStorage> cells_;
+    uint32_t misread_ = kNoMisread;
     bool imagePending_ = true;
     bool dead_ = false;
 };

@@ -61,4 +61,9 @@ void FlashStorage::ShowCellsAgain() {
     std::memcpy(window_, cells_, size_);
 }
 
+void FlashStorage::ShowCellsAgain(uint32_t offset, uint32_t count) {
+    if (fd_ >= 0) return DropWindowPages(offset, count);
+    std::memcpy(window_ + offset, cells_ + offset, count);
+}
+
 }  // namespace sim

@@ -28,6 +28,8 @@ public:
     uint32_t WindowDifferences() const;
     // Drops whatever was written through the window: it shows the cells again.
     void ShowCellsAgain();
+    // The same for the bytes of one range only (and, with the memory file, the rest of their pages).
+    void ShowCellsAgain(uint32_t offset, uint32_t count);
 
 private:
     // Where the host allows it (Linux, no file-size limit below the part's size), the cells live in
@@ -39,6 +41,7 @@ private:
     void FileWrite(uint32_t offset, const uint8_t* data, uint32_t count);
     const uint8_t* FileView() const;
     void DropWindowCopies();
+    void DropWindowPages(uint32_t offset, uint32_t count);
 
     uint32_t size_;
     uint8_t* window_ = nullptr;

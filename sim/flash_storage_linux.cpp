@@ -108,4 +108,13 @@ void FlashStorage::DropWindowCopies() {
     close(map);
 }
 
+// The window's own copies of the pages that hold the range are dropped, whatever put them there.
+void FlashStorage::DropWindowPages(uint32_t offset, uint32_t count) {
+    if (count == 0) return;
+    const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(window_ + offset) / pageSize * pageSize;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(window_ + offset) + count + pageSize - 1) / pageSize * pageSize;
+    Check(madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0);
+}
+
 }  // namespace sim

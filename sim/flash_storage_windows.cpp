@@ -9,6 +9,7 @@ void FlashStorage::CloseCellsFile() {}
 void FlashStorage::FileRead(uint32_t, uint8_t*, uint32_t) const {}
 void FlashStorage::FileWrite(uint32_t, const uint8_t*, uint32_t) {}
 void FlashStorage::DropWindowCopies() {}
+void FlashStorage::DropWindowPages(uint32_t, uint32_t) {}
 const uint8_t* FlashStorage::FileView() const { return nullptr; }
 
 }  // namespace sim

@@ -28,27 +28,6 @@ bool Writable(const std::string& path) {
 #endif
 }
 
-// The file a name stands for: a link is followed to its target (which may not exist yet), so the
-// state is written where the link points and the link stays.
-bool ResolveLinks(const std::string& given, std::string& resolved, std::string& error) {
-    std::error_code ec;
-    fs::path p = given;
-    for (int depth = 0; depth < 40; ++depth) {
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
-            resolved = p.string();
-            return true;
-        }
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) {
-            error = "cannot follow the link " + p.string() + ": " + ec.message();
-            return false;
-        }
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    error = "cannot follow the link " + given + ": too many levels of links";
-    return false;
-}
-
 }  // namespace
 
 bool BoardState::Open(const std::string& given, std::chrono::milliseconds wait, std::string& error) {
@@ -68,6 +47,14 @@ bool BoardState::Open(const std::string& given, std::chrono::milliseconds wait, 
             error = "the board state " + shown + " is not a regular file";
             return false;
         }
+        // A save renames a new file over one name: the other names would keep the old board, and two
+        // programs given two names would each take a lock of their own and save over each other.
+        if (st.st_nlink > 1) {
+            error = "the board state " + shown + " has " + std::to_string(st.st_nlink) +
+                    " names (hard links): a save would replace it under one of them only; keep the board under "
+                    "one name (a symbolic link to it is fine)";
+            return false;
+        }
         // Read-only by its mode even where the user could write it anyway (root): the update it
         // would get must not replace it.
         if (!Writable(path_) || (st.st_mode & 0222) == 0) {
@@ -84,7 +71,10 @@ bool BoardState::Open(const std::string& given, std::chrono::milliseconds wait, 
         error = "cannot write in " + folder + ", where the board state " + shown + " is replaced";
         return false;
     }
-    if (!lock_.Acquire(path_ + ".lock", wait, error)) return false;
+    if (!lock_.Acquire(LockPath(path_), wait, error)) return false;
+    // Only a holder of the lock saves: a temporary file of this state whose process has gone was
+    // left by a program killed while it saved.
+    leftovers_ = RemoveLeftovers(path_);
     if (!existed_) {
         // Another program may have made it while we waited.
         existed_ = ::stat(path_.c_str(), &st) == 0;
@@ -98,6 +88,28 @@ bool BoardState::Open(const std::string& given, std::chrono::milliseconds wait, 
     }
     bytes_ = std::move(file.bytes);
     return true;
+}
+
+std::string BoardState::LockPath(const std::string& resolved) { return resolved + ".lock"; }
+
+bool CheckOutputFile(const std::string& output, const std::string& stateFile, std::string& error) {
+    if (output == kStandardOutput) return true;
+    if (!stateFile.empty()) {
+        std::string state;
+        if (!ResolveLinks(stateFile, state, error)) return false;
+        const std::string also = output == stateFile ? "" : " (--state " + stateFile + ")";
+        if (SameFile(output, state)) {
+            error = output + " is the board state file" + also +
+                    ": writing it would replace the board; give another name";
+            return false;
+        }
+        if (SameFile(output, BoardState::LockPath(state))) {
+            error = output + " is the lock file of the board state" + also + "; give another name";
+            return false;
+        }
+    }
+    std::string target;
+    return OutputTarget(output, target, error);
 }
 
 bool BoardState::Load(std::string& error) {

@@ -25,12 +25,22 @@ public:
     // The file that is read and written (the target of a link).
     const std::string& Path() const { return path_; }
     bool Existed() const { return existed_; }
+    // The temporary files of earlier runs that Open removed (their processes had gone).
+    const std::vector<std::string>& RemovedLeftovers() const { return leftovers_; }
+    // The lock file of the state file `resolved` (links followed).
+    static std::string LockPath(const std::string& resolved);
 
 private:
     std::string path_;
     bool existed_ = false;
     std::vector<uint8_t> bytes_;
+    std::vector<std::string> leftovers_;
     FileLock lock_;
 };
+
+// Whether a command's output file `output` may be written, checked before any work: "-" (standard
+// output) always; never the state file (`stateFile`, empty when none) under any of its names, nor
+// its lock; otherwise what OutputTarget takes. False with the reason.
+bool CheckOutputFile(const std::string& output, const std::string& stateFile, std::string& error);
 
 }  // namespace host

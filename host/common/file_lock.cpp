@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host/common/files.h"
+#include "host/common/stop_signals.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -19,6 +20,13 @@
 namespace host {
 namespace {
 constexpr auto kPoll = std::chrono::milliseconds(20);
+
+// A tool asked to stop gives up waiting at once.
+bool Stopped(const std::string& path, std::string& error) {
+    if (StopSignal() == 0) return false;
+    error = "stopped by " + SignalName(StopSignal()) + " while waiting for " + path;
+    return true;
+}
 
 std::string Busy(const std::string& path, std::chrono::milliseconds wait) {
     char waited[32];
@@ -47,6 +55,7 @@ bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, 
             error = "cannot create the lock file " + path + " (error " + std::to_string(e) + ")";
             return false;
         }
+        if (Stopped(path, error)) return false;
         if (std::chrono::steady_clock::now() >= deadline) {
             error = Busy(path, wait);
             return false;
@@ -93,6 +102,7 @@ bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, 
             error = "cannot lock " + path + ": " + SystemReason(e);
             return false;
         }
+        if (Stopped(path, error)) return false;
         if (std::chrono::steady_clock::now() >= deadline) {
             error = Busy(path, wait);
             return false;

@@ -4,14 +4,20 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <random>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <process.h>
+#include <windows.h>
+#undef ReplaceFile  // the system's macro for ReplaceFileA; ours is host::ReplaceFile
 #else
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -19,17 +25,31 @@
 namespace host {
 namespace {
 
+namespace fs = std::filesystem;
+
 #if defined(_WIN32)
 constexpr int kReadFlags = O_RDONLY | O_BINARY;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 int Sync(int fd) { return _commit(fd); }
 int ProcessId() { return _getpid(); }
+bool ProcessGone(uint32_t pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (h == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) == 0 || code == STILL_ACTIVE;
+    CloseHandle(h);
+    return !running;
+}
 #else
 // Non-blocking, so that opening a FIFO does not wait for a writer before fstat can refuse it.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 int Sync(int fd) { return fsync(fd); }
 int ProcessId() { return static_cast<int>(getpid()); }
+// Only "no such process" counts: a process we may not signal is still one.
+bool ProcessGone(uint32_t pid) {
+    return pid > 0 && pid <= 0x7FFFFFFF && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 #endif
 
 constexpr size_t kChunk = 1u << 24;  // one read or write call moves at most this much
@@ -43,6 +63,22 @@ const char* KindOf(unsigned mode) {
 #endif
     if (S_ISCHR(mode)) return "a character device";
     return "not a regular file";
+}
+
+// The process id in a temporary file's suffix ("<pid>-<n>", digits only), or nothing.
+bool TempSuffixPid(const std::string& suffix, uint32_t& pid) {
+    const size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 10 || dash + 1 == suffix.size()) return false;
+    uint64_t v = 0;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        const char c = suffix[i];
+        if (i == dash) continue;
+        if (c < '0' || c > '9') return false;
+        if (i < dash) v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (v > 0xFFFFFFFFu) return false;
+    pid = static_cast<uint32_t>(v);
+    return true;
 }
 
 std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -65,6 +101,92 @@ void MakeRoom(std::vector<uint8_t>& bytes, size_t size) {
 }  // namespace
 
 std::string SystemReason(int error) { return std::strerror(error); }
+
+bool ResolveLinks(const std::string& given, std::string& resolved, std::string& error) {
+    std::error_code ec;
+    fs::path p = given;
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            resolved = p.string();
+            return true;
+        }
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) {
+            error = "cannot follow the link " + p.string() + ": " + ec.message();
+            return false;
+        }
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    error = "cannot follow the link " + given + ": too many levels of links";
+    return false;
+}
+
+bool OutputTarget(const std::string& given, std::string& target, std::string& error) {
+    if (!ResolveLinks(given, target, error)) return false;
+    const bool linked = target != given;
+    const std::string named = linked ? given + " is a link to " + target + ", which" : given;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        // A name not used yet is a new file; where the folder is missing, the write says so.
+        if (!linked) return true;
+        error = named + (errno == ENOENT ? " does not exist" : ": " + SystemReason(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = named + " is " + KindOf(st.st_mode) + ", not a file to write";
+        return false;
+    }
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    std::string resolvedA, resolvedB, error;
+    if (!ResolveLinks(a, resolvedA, error) || !ResolveLinks(b, resolvedB, error)) return false;
+    std::error_code ecA, ecB;
+    const fs::path canonicalA = fs::weakly_canonical(fs::absolute(resolvedA, ecA), ecA);
+    const fs::path canonicalB = fs::weakly_canonical(fs::absolute(resolvedB, ecB), ecB);
+    return !ecA && !ecB && canonicalA == canonicalB;
+}
+
+bool WriteOutput(const std::string& given, std::span<const uint8_t> bytes, std::string& error) {
+    if (given != kStandardOutput) return ReplaceFile(given, bytes, error);
+    std::cout.flush();
+    std::fflush(stdout);
+#if defined(_WIN32)
+    _setmode(1, _O_BINARY);
+#endif
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t want = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
+        const auto n = ::write(1, bytes.data() + done, static_cast<unsigned>(want));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "cannot write to standard output: " + SystemReason(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::vector<std::string> RemoveLeftovers(const std::string& path) {
+    std::vector<std::string> removed;
+    const fs::path named(path);
+    const std::string prefix = named.filename().string() + ".tmp-";
+    const fs::path folder = named.parent_path().empty() ? fs::path(".") : named.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        uint32_t pid = 0;
+        if (name.compare(0, prefix.size(), prefix) != 0 || !TempSuffixPid(name.substr(prefix.size()), pid)) continue;
+        if (!ProcessGone(pid)) continue;
+        std::error_code kind;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), kind))) continue;
+        if (fs::remove(it->path(), kind)) removed.push_back(it->path().string());
+    }
+    return removed;
+}
 
 FileBytes ReadRegularFile(const std::string& path, uint64_t maxSize) {
     FileBytes r;
@@ -127,15 +249,14 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
     return ReplaceFile(path, whole, error);
 }
 
-bool ReplaceFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces, std::string& error) {
+bool ReplaceFile(const std::string& given, std::span<const std::span<const uint8_t>> pieces, std::string& error) {
+    // The file itself is replaced, never a link to it, a device or a FIFO.
+    std::string path;
+    if (!OutputTarget(given, path, error)) return false;
     // Keep the mode of the file replaced (a state kept private stays private).
     unsigned mode = 0666;
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) {
-            error = "cannot write " + path + ": it is a directory";
-            return false;
-        }
         mode = static_cast<unsigned>(target.st_mode) & 07777;
     } else {
 #if !defined(_WIN32)

@@ -23,6 +23,23 @@ void AddCommonOptions(CLI::App& app, CommonOptions& o, FaultKindNames faultKinds
     app.add_flag("--json", o.json, "print one JSON document on stdout");
 }
 
+namespace {
+
+// The first option or argument of `app` or its subcommands given an empty value: an empty
+// number or file name is a wrong value, never one left out.
+const CLI::Option* EmptyValue(const CLI::App& app) {
+    for (const CLI::Option* o : app.get_options()) {
+        if (o->get_type_size_max() == 0) continue;  // a flag
+        for (const std::string& r : o->results())
+            if (r.empty()) return o;
+    }
+    for (const CLI::App* sub : app.get_subcommands())
+        if (const CLI::Option* o = EmptyValue(*sub)) return o;
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& tool) {
     try {
         app.parse(argc, argv);
@@ -32,6 +49,10 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const 
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << tool << ": " << e.what() << " (" << tool << " --help shows the usage)\n";
+        return kExitUsage;
+    }
+    if (const CLI::Option* empty = EmptyValue(app)) {
+        std::cerr << tool << ": " << empty->get_name(empty->get_positional()) << " was given an empty value\n";
         return kExitUsage;
     }
     return std::nullopt;

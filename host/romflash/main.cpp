@@ -16,11 +16,13 @@
 #include "host/common/fault_plan.h"
 #include "host/common/files.h"
 #include "host/common/numbers.h"
+#include "host/common/stop_signals.h"
 #include "host/common/tool_options.h"
 #include "host/romflash/capsule_file.h"
 #include "host/romflash/make_capsule.h"
 #include "host/romflash/messages.h"
 #include "host/romflash/progress.h"
+#include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
 #include "sim/bios_image.h"
@@ -59,6 +61,7 @@ struct Output {
     bool json = false;
     std::FILE* progress = stdout;  // stderr with --json, so stdout holds one JSON document
     const std::vector<host::FaultPlan>* faults = nullptr;
+    std::ostream* text = &std::cout;  // std::cerr where the output file is standard output
 };
 
 Json Outcome(uint32_t code, const romflash::UpdateModule& m, const Output& out) {
@@ -77,17 +80,17 @@ Json Outcome(uint32_t code, const romflash::UpdateModule& m, const Output& out) 
 // The module's text, or the code's meaning where the module left none.
 void PrintOutcome(const char* step, uint32_t code, const romflash::UpdateModule& m, const Output& out) {
     const std::string message = m.Message();
-    std::cout << step << ": " << (message.empty() ? std::string(CodeMeaning(code)) : message)
+    *out.text << step << ": " << (message.empty() ? std::string(CodeMeaning(code)) : message)
               << "\n"
               << std::string(std::strlen(step) + 2, ' ') << "return code " << Hex(code) << " ("
               << CodeMeaning(code) << "), block count " << m.BlockCount() << "\n";
     if (out.faults && !out.faults->empty())
-        std::cout << std::string(std::strlen(step) + 2, ' ') << host::FaultsInjectedText(*out.faults) << "\n";
+        *out.text << std::string(std::strlen(step) + 2, ' ') << host::FaultsInjectedText(*out.faults) << "\n";
 }
 
 // Said where a person reads: with the text output, or beside the JSON document.
 void Advise(const Output& out, const char* text) {
-    (out.json ? std::cerr : std::cout) << "romflash: " << text << "\n";
+    (out.json ? std::cerr : *out.text) << "romflash: " << text << "\n";
 }
 
 struct Live {
@@ -115,8 +118,20 @@ int Check(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t cal
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
+void AdviseNotes(const Output& out, romflash::RecordBackup* backup) {
+    if (backup)
+        for (const std::string& note : backup->TakeNotes()) Advise(out, note.c_str());
+}
+
 int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t callerId, uint32_t flags,
-           const Output& out) {
+           const Output& out, romflash::RecordBackup* backup) {
+    // The board's records are kept (or put back) before anything can be flashed.
+    if (std::string error; backup && !backup->BeforeUpdate(capsule, flags, error)) {
+        AdviseNotes(out, backup);
+        std::cerr << "romflash: " << error << "; nothing was written\n";
+        return kExitUsage;
+    }
+    AdviseNotes(out, backup);
     // The module's calling order: caller id, validation run, then the flash run with the same
     // buffer (which the validation run may have rewritten) and flags.
     m.SetCallerId(callerId);
@@ -179,7 +194,13 @@ int Update(romflash::UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t ca
     }
     if (inconsistent) Advise(out, (std::string("WARNING: ") + kInconsistentWarning).c_str());
     if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
+    if (backup) backup->AfterUpdate(r);
+    AdviseNotes(out, backup);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
+}
+
+std::string OutputName(const std::string& path) {
+    return path == host::kStandardOutput ? std::string("standard output") : path;
 }
 
 int Read(romflash::UpdateModule& m, const std::string& path, uint32_t callerId, const Output& out) {
@@ -187,24 +208,32 @@ int Read(romflash::UpdateModule& m, const std::string& path, uint32_t callerId, 
     uint32_t size = kImageSize;
     m.SetCallerId(callerId);
     const uint32_t r = m.getImage(image.data(), &size);
-    if (out.json) {
-        Json j = Outcome(r, m, out);
-        j["size"] = size;
-        std::cout << j.dump(2) << "\n";
-    } else {
-        PrintOutcome("read", r, m, out);
+    const auto report = [&] {
+        if (out.json) {
+            Json j = Outcome(r, m, out);
+            j["size"] = size;
+            *out.text << j.dump(2) << "\n";
+        } else {
+            PrintOutcome("read", r, m, out);
+        }
+    };
+    if (r != floq::kOk) {
+        report();
+        if (r == floq::kErrIdentityBlock)
+            Advise(out, "The image cannot be read while the flash holds no boot identity block; an update with "
+                        "--flags 0x8 (UPD_SKIP_BOARD_CHECK) writes it again.");
+        return kExitModuleFailed;
     }
-    if (r == floq::kErrIdentityBlock)
-        Advise(out, "The image cannot be read while the flash holds no boot identity block; an update with "
-                    "--flags 0x8 (UPD_SKIP_BOARD_CHECK) writes it again.");
-    if (r != floq::kOk) return kExitModuleFailed;
+    // The module's success is told only once the image is where it was asked to go.
     std::string error;
     if (size > image.size()) size = static_cast<uint32_t>(image.size());
-    if (!host::ReplaceFile(path, std::span<const uint8_t>(image.data(), size), error)) {
-        std::cerr << "romflash: " << error << "\n";
+    if (!host::WriteOutput(path, std::span<const uint8_t>(image.data(), size), error)) {
+        std::cerr << "romflash: the image was read but could not be saved: " << error << "\n";
         return kExitUsage;
     }
-    if (!out.json) std::cout << "wrote " << path << " (" << size << " bytes; the module fills the upper 16 MiB)\n";
+    report();
+    if (!out.json)
+        *out.text << "wrote " << OutputName(path) << " (" << size << " bytes; the module fills the upper 16 MiB)\n";
     return kExitOk;
 }
 
@@ -235,7 +264,7 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
         return kExitUsage;
     }
     std::string error;
-    if (!host::ReplaceFile(path, made.capsule, error)) {
+    if (!host::WriteOutput(path, made.capsule, error)) {
         std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
@@ -249,41 +278,53 @@ int MakeCapsuleFile(const std::string& path, const romflash::CapsuleRecipe& reci
         j["bsaOffset"] = made.bsaOffset ? Json(*made.bsaOffset) : Json(nullptr);
         j["bsaLength"] = made.bsaLength;
         j["currentBsaLength"] = made.currentBsaLength ? Json(*made.currentBsaLength) : Json(nullptr);
-        std::cout << j.dump(2) << "\n";
+        *out.text << j.dump(2) << "\n";
         return kExitOk;
     }
-    std::cout << "wrote " << path << " (" << made.capsule.size() << " bytes) from the board's current image\n";
-    std::cout << "  changed blocks: " << made.changedOffsets.size();
+    std::ostream& said = *out.text;
+    said << "wrote " << OutputName(path) << " (" << made.capsule.size() << " bytes) from the board's current image\n";
+    said << "  changed blocks: " << made.changedOffsets.size();
     std::string region;
     int inRegion = 0;
     const char* sep = " (";
     for (size_t i = 0; i <= made.changedOffsets.size(); ++i) {
         const std::string name = i < made.changedOffsets.size() ? romflash::AreaName(made.changedOffsets[i]) : "";
         if (name != region && inRegion > 0) {
-            std::cout << sep << region << " " << inRegion;
+            said << sep << region << " " << inRegion;
             sep = ", ";
             inRegion = 0;
         }
         region = name;
         ++inRegion;
     }
-    std::cout << (made.changedOffsets.empty() ? "" : ")") << "\n";
-    std::cout << "  record store: " << (made.sicf ? "with a new \"SICF\" record" : "without a \"SICF\" record") << "\n";
+    said << (made.changedOffsets.empty() ? "" : ")") << "\n";
+    said << "  record store: " << (made.sicf ? "with a new \"SICF\" record" : "without a \"SICF\" record") << "\n";
     if (made.bsaOffset) {
-        std::cout << "  BSA_ block at " << Hex(*made.bsaOffset) << ", " << made.bsaLength << " data bytes";
+        said << "  BSA_ block at " << Hex(*made.bsaOffset) << ", " << made.bsaLength << " data bytes";
         if (carried)
-            std::cout << " (as long as the flash's: the update keeps the flash's data)\n";
+            said << " (as long as the flash's: the update keeps the flash's data)\n";
         else
-            std::cout << " (the flash's has " << (made.currentBsaLength ? std::to_string(*made.currentBsaLength) : "none")
-                      << ": the update writes the capsule's)\n";
+            said << " (the flash's has " << (made.currentBsaLength ? std::to_string(*made.currentBsaLength) : "none")
+                 << ": the update writes the capsule's)\n";
     }
     return kExitOk;
+}
+
+// Asked to stop (SIGINT, SIGTERM, SIGHUP): the board state is not saved.
+int Stopped(const std::string& stateFile, bool updated = false) {
+    std::cerr << "romflash: stopped by " << host::SignalName(host::StopSignal());
+    if (!stateFile.empty())
+        std::cerr << "; " << stateFile << " holds the board as it was before this command"
+                  << (updated ? ": the flash this update wrote is not in it" : "");
+    std::cerr << "\n";
+    return host::StoppedExitCode(host::StopSignal());
 }
 
 }  // namespace
 
 
 int main(int argc, char** argv) {
+    host::CatchStopSignals();
     CLI::App app{"romflash: check, write and read the BIOS of the simulated board through the update module"};
     host::CommonOptions common;
     // The module reaches the board through mappings and the flash chip only.
@@ -299,6 +340,10 @@ int main(int argc, char** argv) {
     check->add_option("CAPSULE", capsulePath, "capsule file")->required();
     auto* update = app.add_subcommand("update", "validate and write a capsule");
     update->add_option("CAPSULE", capsulePath, "capsule file")->required();
+    std::string backupPath;
+    auto* backupOption = update->add_option("--backup", backupPath,
+                                            "copy of the record store and BSA_ block (default: beside the state, "
+                                            "STATE.backup)");
     auto* read = app.add_subcommand("read", "write the current BIOS image to a file (FLOQ_get_bios_image)");
     read->add_option("FILE", outPath, "image file to write")->required();
     auto* precheck = app.add_subcommand("precheck", "ask a platform pre-check (type 1, 2 or 3)");
@@ -331,6 +376,8 @@ int main(int argc, char** argv) {
         return usage("--flags " + flagsText + " has the validate-only bit 0x80000000, with which update would "
                      "write nothing; use check to validate a capsule");
     if (precheck->parsed() && !host::ParseU32(typeText, type)) return bad("pre-check type", typeText);
+    if (backupOption->count() != 0)
+        if (auto problem = romflash::BackupPathProblem(backupPath, {common.stateFile, capsulePath})) return usage(*problem);
     if (make->parsed()) {
         uint32_t bsaLength = 0;
         if (!host::ParseU32(changedText, recipe.changedBlocks)) return bad("block count", changedText);
@@ -348,6 +395,11 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    // An output that would replace the state, a device or a FIFO is refused before anything is done.
+    const bool writesFile = read->parsed() || make->parsed();
+    if (std::string error; writesFile && !host::CheckOutputFile(outPath, common.stateFile, error))
+        return usage(error + "; nothing was done");
+
     // The capsule is read and judged before the board or the module is touched.
     std::vector<uint8_t> capsule;
     auto signature = sim::image::Signature::Valid;
@@ -361,17 +413,22 @@ int main(int argc, char** argv) {
     // The state is checked, locked for the whole command and read before the board takes it.
     host::BoardState state;
     if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
-        return usage(error + "; nothing was done");
+        return host::StopSignal() ? Stopped(common.stateFile) : usage(error + "; nothing was done");
+    for (const std::string& removed : state.RemovedLeftovers())
+        std::cerr << "romflash: removed " << removed << ", left by a program that no longer runs\n";
     if (SimSelectBoard(common.board.c_str()) != 0) return usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return usage(error + "; nothing was done, and the file is left as it is");
     host::ArmFaults(common.faults);
+    if (host::StopSignal()) return Stopped(common.stateFile);
 
     Output out;
     out.json = common.json;
     out.progress = common.json ? stderr : stdout;
     out.faults = &common.faults;
+    if (writesFile && outPath == host::kStandardOutput) out.text = &std::cerr;  // stdout holds the file
     int exitCode = kExitOk;
+    std::optional<romflash::RecordBackup> backup;
     if (make->parsed()) {
         exitCode = MakeCapsuleFile(outPath, recipe, out);
     } else {
@@ -381,7 +438,14 @@ int main(int argc, char** argv) {
             return usage(module.Path() + " has interface version " + std::to_string(version) + ", romflash knows " +
                          std::to_string(kInterfaceVersion));
         if (check->parsed()) exitCode = Check(module, capsule, callerId, flags, out);
-        if (update->parsed()) exitCode = Update(module, capsule, callerId, flags, out);
+        if (update->parsed()) {
+            // The board's records are kept where the board is kept, unless told otherwise.
+            const std::string keptAt = backupOption->count() != 0 ? backupPath
+                                       : common.stateFile.empty() ? std::string()
+                                                                  : state.Path() + ".backup";
+            if (!keptAt.empty()) backup.emplace(keptAt, common.stateFile.empty() || !state.Existed());
+            exitCode = Update(module, capsule, callerId, flags, out, backup ? &*backup : nullptr);
+        }
         if (exitCode == kExitModuleFailed && signature == sim::image::Signature::EarlierBuild)
             std::cerr << "romflash: the capsule is signed as earlier builds of the simulated BIOS signed, which this "
                          "BIOS refuses; make it again with make-capsule\n";
@@ -393,10 +457,15 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
 
+    if (host::StopSignal()) return Stopped(common.stateFile, update->parsed());
     if (std::string error; !common.stateFile.empty() && !state.Save(error)) {
         std::cerr << "romflash: cannot save the board state: " << error << "\nromflash: " << state.Path()
                   << " still holds the board as it was before this command"
                   << (update->parsed() ? ": the flash this update wrote is not in it" : "") << "\n";
+        return kExitUsage;
+    }
+    if (std::string error; backup && !backup->Commit(error)) {
+        std::cerr << "romflash: " << error << "\n";
         return kExitUsage;
     }
     return exitCode;

@@ -9,8 +9,10 @@
 #include "host/common/board_state.h"
 #include "host/common/command_stats.h"
 #include "host/common/fault_plan.h"
+#include "host/common/files.h"
 #include "host/common/numbers.h"
 #include "host/common/plugin_loader.h"
+#include "host/common/stop_signals.h"
 #include "host/common/tool_options.h"
 #include "host/tunectl/item_view.h"
 #include "host/tunectl/sensor_setting.h"
@@ -42,9 +44,18 @@ int Usage(const std::string& text) {
     return kExitUsage;
 }
 
+// Asked to stop (SIGINT, SIGTERM, SIGHUP) outside a watch: the board state is not saved.
+int Stopped(const std::string& stateFile) {
+    std::cerr << "tunectl: stopped by " << host::SignalName(host::StopSignal());
+    if (!stateFile.empty()) std::cerr << "; " << stateFile << " holds the board as it was before this command";
+    std::cerr << "\n";
+    return host::StoppedExitCode(host::StopSignal());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::CatchStopSignals();
     CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
     host::CommonOptions common;
     // The plug-in's items reach mappings, the SMBus devices, the overclocking mailbox, the global lock and
@@ -127,16 +138,27 @@ int main(int argc, char** argv) {
         return Usage("--watch and --samples belong to the sensors command");
     }
 
+    // A profile that would replace the state, a device or a FIFO is refused before anything is done.
+    if (std::string error; save->parsed() && !host::CheckOutputFile(profileFile, common.stateFile, error))
+        return Usage(error + "; nothing was done");
+    // A watch ends at a stop signal as it was asked to; any other command is abandoned.
+    const bool watching = sensors->parsed() && watch.watch;
+
     host::BoardState state;
     if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
-        return Usage(error + "; nothing was done");
+        return host::StopSignal() ? Stopped(common.stateFile) : Usage(error + "; nothing was done");
+    for (const std::string& removed : state.RemovedLeftovers())
+        std::cerr << "tunectl: removed " << removed << ", left by a program that no longer runs\n";
     if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return Usage(error + "; nothing was done, and the file is left as it is");
     for (const SensorSetting& setting : sensorSettings)
         if (std::string error; !ApplySensorSetting(setting, error)) return Usage(error + "; nothing was done");
     host::ArmFaults(common.faults);
+    if (host::StopSignal() && !watching) return Stopped(common.stateFile);
     const bool json = common.json;
+    // Where the profile itself goes to stdout, what the tool says goes to stderr.
+    std::ostream& said = save->parsed() && profileFile == host::kStandardOutput ? std::cerr : std::cout;
 
     // The command's JSON document gets the faults injected (but the arrays of list and sensors, which
     // tell them on stderr) and, with --stats, a "stats" key as it is printed.
@@ -228,20 +250,21 @@ int main(int argc, char** argv) {
 
     // The JSON of list and sensors is an array: the faults are told beside it, on stderr.
     if (!common.faults.empty() && (!json || list->parsed() || sensors->parsed()))
-        (json ? std::cerr : std::cout) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
+        (json ? std::cerr : said) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
     // What the command cost, also when it failed once the plug-in was loaded: after the text
     // output, or as a document of its own where the command printed none (an unknown item).
     if (stats && !json) {
         cost.MarkDone();
-        std::cout << "\n" << cost.Text();
+        said << "\n" << cost.Text();
     } else if (stats && !statsPrinted) {
         nlohmann::ordered_json doc;
         finish(doc);
-        std::cout << doc.dump(2) << "\n";
+        said << doc.dump(2) << "\n";
     }
     std::cout.flush();
     if (trace) PrintTrace();
     plugin.Unload();
+    if (host::StopSignal() && !watching) return Stopped(common.stateFile);
     // A profile refused or only tried leaves the state file as it was.
     const bool boardKept = applyProfile->parsed() && (dryRun || exitCode == kExitUsage);
     if (std::string error; !common.stateFile.empty() && !boardKept && !state.Save(error)) {

@@ -1,10 +1,10 @@
 #include "host/tunectl/sensor_watch.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "host/common/numbers.h"
+#include "host/common/stop_signals.h"
 #include "host/tunectl/sensors_view.h"
 
 #ifdef _WIN32
@@ -20,8 +20,8 @@ namespace {
 constexpr uint32_t kMaxPeriodSeconds = 3600;
 constexpr uint32_t kSleepSliceMs = 50;  // how soon an interrupt is noticed between samples
 
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+// Ctrl+C, SIGTERM or SIGHUP (the tool takes them over at its start) ends the watch.
+bool Interrupted() { return host::StopSignal() != 0; }
 
 bool StdoutIsTerminal() {
 #ifdef _WIN32
@@ -42,8 +42,8 @@ void SleepSlice() {
 
 // Waits one period; false when interrupted meanwhile.
 bool WaitPeriod(uint32_t seconds) {
-    for (uint32_t slept = 0; slept < seconds * 1000 && !interrupted; slept += kSleepSliceMs) SleepSlice();
-    return !interrupted;
+    for (uint32_t slept = 0; slept < seconds * 1000 && !Interrupted(); slept += kSleepSliceMs) SleepSlice();
+    return !Interrupted();
 }
 
 size_t LineCount(const std::string& text) {
@@ -96,12 +96,10 @@ bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish) {
         }
         return AllAnswered(readings);
     }
-    interrupted = 0;
-    auto* previous = std::signal(SIGINT, OnInterrupt);
     const bool redraw = !json && StdoutIsTerminal();
     size_t drawnLines = 0;
     bool answered = true;
-    for (uint32_t n = 1; !interrupted; ++n) {
+    for (uint32_t n = 1; !Interrupted(); ++n) {
         const auto readings = SampleSensors();
         answered = AllAnswered(readings);
         if (json) {
@@ -118,10 +116,11 @@ bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish) {
             std::cout << "sample " << n << ": " << SensorLine(readings);
         }
         std::cout.flush();
+        // A reader that went away (a closed pipe) ends the watch as Ctrl+C does.
+        if (!std::cout) break;
         if (plan.samples != 0 && n >= plan.samples) break;
         if (!WaitPeriod(plan.periodSeconds)) break;
     }
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
     if (json && finish) {
         nlohmann::ordered_json last = nlohmann::ordered_json::object();
         finish(last);

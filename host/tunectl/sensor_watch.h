@@ -1,5 +1,6 @@
 // `tunectl sensors` over time: one sample, or a sample every period until
-// interrupted (Ctrl+C) or, with a bound, after so many samples.
+// interrupted (Ctrl+C, SIGTERM, SIGHUP, a reader that went away) or, with a
+// bound, after so many samples.
 #pragma once
 #include <cstdint>
 #include <string>

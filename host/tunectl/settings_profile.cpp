@@ -154,10 +154,13 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     }
     const std::string text = doc.dump(2) + "\n";
     std::string error;
-    if (!host::ReplaceFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
+    if (!host::WriteOutput(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
         std::cerr << "tunectl: " << error << "\n";
         return kExitFile;
     }
+    // A profile written to stdout ("-") has what is said about it on stderr.
+    const bool toStdout = path == host::kStandardOutput;
+    std::ostream& said = toStdout ? std::cerr : std::cout;
     for (const auto& w : warnings) std::cerr << "tunectl: warning: " << w << "\n";
     for (const auto& l : leftOut)
         std::cerr << "tunectl: left out of the profile: " << l["id"].get<std::string>() << " "
@@ -170,11 +173,11 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         j["leftOut"] = leftOut;
         j["outsideRange"] = outsideRange;
         if (finish) finish(j);
-        std::cout << j.dump(2) << "\n";
+        said << j.dump(2) << "\n";
     } else {
-        std::cout << "saved " << doc["items"].size() << " items to " << path;
-        if (!leftOut.empty()) std::cout << "; " << leftOut.size() << " that did not answer ok are left out";
-        std::cout << "\n";
+        said << "saved " << doc["items"].size() << " items to " << (toStdout ? "standard output" : path);
+        if (!leftOut.empty()) said << "; " << leftOut.size() << " that did not answer ok are left out";
+        said << "\n";
     }
     return leftOut.empty() ? kExitOk : kExitItemFailed;
 }

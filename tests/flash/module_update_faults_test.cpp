@@ -58,6 +58,7 @@ TEST_F(Faults, FailedAndLyingRequestsAreCaughtAndTriedAgain) {
         {"write fails", sim::FaultKind::FlashWriteFailure, 0x23, 1, 0xDD},
         {"write lands half and says it succeeded", sim::FaultKind::FlashPartialWrite, 0x23, 1, 0},
         {"write fails 20 times", sim::FaultKind::FlashWriteFailure, 0x23, 20, 0xDD},
+        {"read-back of the write shows a bit flipped", sim::FaultKind::FlashReadBitFlip, 0x23, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -271,6 +271,8 @@ struct StoreCase {
     const char* what;
     std::vector<sim::image::Record> flash, image;
     std::vector<sim::image::Record> merged;  // empty: not prepared
+    const char* flashHeader = "$RSH\x07\0\0\0";  // 8 bytes; by default a store's header with the board's own word
+    bool imageHeader = false;                    // the merge takes the image's header in place of the flash's
 };
 
 uint32_t Tag(const char (&t)[5]) {
@@ -291,6 +293,11 @@ TEST_F(Sequence, RecordStoreKeepsTheBoardsRecordsAndTakesTheImagesSicf) {
         {"A, S1, B with the image's S2", {a, s1, b}, {c, s2}, {a, b, s2}},
         {"image without SICF", {a, s1, b}, {c}, {}},
         {"merged store too large for the area", {a, big}, {bigSicf}, {}},
+        // A header that is not a store's (its block erased, or cut off while it was written) is never
+        // copied: the image's header, and the flash's records as far as they are whole.
+        {"erased header", {a, s1, b}, {c, s2}, {a, b, s2}, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", true},
+        {"header of half its bits", {a, b}, {s2}, {a, b, s2}, "$RS\0\x01\0\0\0", true},
+        {"erased store", {}, {c, s2}, {s2}, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -298,7 +305,8 @@ TEST_F(Sequence, RecordStoreKeepsTheBoardsRecordsAndTakesTheImagesSicf) {
         CallerId() = 0x0100;
         std::vector<uint8_t> flash = BoardImage();
         sim::image::WriteRecordStore(flash, k.flash);
-        std::memcpy(flash.data() + kRecordStore.offset + 4, "\x07\0\0\0", 4);  // a header of the board's own
+        std::memcpy(flash.data() + kRecordStore.offset, k.flashHeader, 8);
+        if (k.flash.empty()) std::fill_n(flash.begin() + kRecordStore.offset, kRecordStore.size, uint8_t{0xFF});
         PatchFlash(kRecordStore.offset, flash.data() + kRecordStore.offset, kRecordStore.size);
         std::vector<uint8_t> image = BoardImage();
         sim::image::WriteRecordStore(image, k.image);
@@ -311,7 +319,8 @@ TEST_F(Sequence, RecordStoreKeepsTheBoardsRecordsAndTakesTheImagesSicf) {
             EXPECT_EQ(std::memcmp(store, image.data() + kRecordStore.offset, kRecordStore.size), 0);
         } else {
             EXPECT_EQ(BlockCount(), 4053u);
-            EXPECT_EQ(std::memcmp(store, flash.data() + kRecordStore.offset, 8), 0) << "the flash's header";
+            EXPECT_EQ(std::memcmp(store, (k.imageHeader ? image : flash).data() + kRecordStore.offset, 8), 0)
+                << (k.imageHeader ? "the image's header" : "the flash's header");
             const auto records = StoreRecords(store);
             ASSERT_EQ(records.size(), k.merged.size());
             uint32_t end = 8;
@@ -323,6 +332,9 @@ TEST_F(Sequence, RecordStoreKeepsTheBoardsRecordsAndTakesTheImagesSicf) {
             EXPECT_TRUE(std::all_of(store + end, store + kRecordStore.size, [](uint8_t v) { return v == 0xFF; }));
         }
         ASSERT_EQ(Update(), 0u) << Message();
+        EXPECT_EQ(Message(), k.imageHeader ? "BIOS update successfully completed. The record store had no valid header: "
+                                             "the image's header was written with the board's whole records."
+                                           : "BIOS update successfully completed. ");
         const std::vector<uint8_t> after = Flash(kRecordStore.offset, kRecordStore.size);
         if (k.merged.empty())
             EXPECT_TRUE(std::equal(after.begin(), after.end(), flash.begin() + kRecordStore.offset)) << "kept as it is";

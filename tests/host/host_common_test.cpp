@@ -73,18 +73,24 @@ TEST(Files, AReplacedFileIsWholeAndNothingIsLeftBeside) {
     ASSERT_TRUE(host::ReplaceFile(dir + "/f", std::vector<uint8_t>(1000, 1), error)) << error;
     ASSERT_TRUE(host::ReplaceFile(dir + "/f", std::vector<uint8_t>(10, 2), error)) << error;
     EXPECT_EQ(tool_test::Slurp(dir + "/f"), std::vector<uint8_t>(10, 2));
-    // A link in place of the target is replaced, never written through.
-    tool_test::Spit(dir + "/victim", {7});
-    std::filesystem::create_symlink(dir + "/victim", dir + "/link");
+    // A link to a regular file is written through: the target is replaced, the link stays.
+    tool_test::Spit(dir + "/target", {7});
+    std::filesystem::create_symlink(dir + "/target", dir + "/link");
     ASSERT_TRUE(host::ReplaceFile(dir + "/link", std::vector<uint8_t>(3, 4), error)) << error;
-    EXPECT_EQ(tool_test::Slurp(dir + "/victim"), std::vector<uint8_t>{7});
+    EXPECT_EQ(tool_test::Slurp(dir + "/target"), std::vector<uint8_t>(3, 4));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link"));
+    // A link to anything else, or to nothing, is refused and stays as it was.
+    std::filesystem::create_symlink(dir + "/nowhere", dir + "/dangling");
+    EXPECT_FALSE(host::ReplaceFile(dir + "/dangling", std::vector<uint8_t>(1), error));
+    EXPECT_NE(error.find("which does not exist"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/dangling"));
     EXPECT_FALSE(host::ReplaceFile(dir + "/no-such-dir/x", std::vector<uint8_t>(1), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(host::ReplaceFile(dir, std::vector<uint8_t>(1), error));
     EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
-    EXPECT_EQ(entries, 3u) << "f, victim and link; no temporary file";
+    EXPECT_EQ(entries, 4u) << "f, target, link and dangling; no temporary file";
     std::filesystem::remove_all(dir);
 }
 

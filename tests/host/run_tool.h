@@ -27,6 +27,7 @@ struct RunOptions {
     bool killAtLimit = true;               // SIGXFSZ kills at the limit; else the write fails (a full disk)
     bool keepOutput = true;
     bool asNobody = false;                 // drop root's rights first (uid and gid 65534)
+    unsigned timeoutSeconds = 0;           // SIGALRM ends a run that takes longer (0: none)
 };
 
 inline std::vector<uint8_t> Slurp(const std::string& path) {
@@ -59,6 +60,7 @@ public:
             setrlimit(RLIMIT_FSIZE, &limit);
             if (!o.killAtLimit) signal(SIGXFSZ, SIG_IGN);
         }
+        if (o.timeoutSeconds != 0) alarm(o.timeoutSeconds);  // kept across exec
         if (o.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,23 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_NE(text.out.find("WARNING: The flash may be inconsistent"), std::string::npos) << text.out;
 }
 
+// A read-back that comes back with a bit flipped is caught by the update's verification: once, the
+// block is written again and the update succeeds; on every read-back, no block verifies.
+TEST_F(Romflash, FlippedReadBacksAreCaughtByTheVerification) {
+    const struct {
+        const char* fault;
+        int exitCode;
+        uint32_t code;
+    } cases[] = {{"flash_read_bitflip:3:1", 0, 0}, {"flash_read_bitflip", 1, kErrFlashVerification}};
+    for (const auto& c : cases) {
+        const RunResult r = RunTool({"--json", "--fault", c.fault, "update", Capsule()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.fault << ": " << r.err;
+        const auto j = Json(r);
+        EXPECT_EQ(j["code"], c.code) << c.fault;
+        EXPECT_GE(j["faultsInjected"]["flash_read_bitflip"].get<uint64_t>(), 1u) << c.fault;
+    }
+}
+
 // The record store after an update: the flash's header and records other than "SICF", then the
 // capsule's "SICF" record, then 0xFF.
 std::vector<uint8_t> MergedStore(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& image) {
@@ -364,12 +382,14 @@ TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsI
     ExpectFlashHoldsTheCapsule(Slurp(dir + "/mended.bin"), before, capsuleImage);
 }
 
-// The temporary files a save leaves beside the state file when it is killed.
+// The temporary files a save leaves beside the state file when it is killed (of the state, or of the
+// copy of the board's records that an update keeps beside it before it flashes).
 std::vector<fs::path> TemporaryStateFiles(const std::string& state) {
     std::vector<fs::path> found;
-    const std::string prefix = fs::path(state).filename().string() + ".tmp";
+    const std::string name = fs::path(state).filename().string();
     for (const auto& e : fs::directory_iterator(fs::path(state).parent_path()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+        for (const std::string& prefix : {name + ".tmp", name + ".backup.tmp"})
+            if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
     return found;
 }
 
@@ -399,3 +419,123 @@ TEST_F(Romflash, StateFileStaysWholeWhenTheProgramDiesWhileSavingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::map<std::string, std::vector<uint8_t>> Folder(const std::string& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = Slurp(e.path().string());
+    return files;
+}
+
+std::vector<uint8_t> StoreOf(const std::vector<uint8_t>& image) {
+    return std::vector<uint8_t>(image.begin() + img::kRecordStoreOffset,
+                                image.begin() + img::kRecordStoreOffset + img::kRecordStoreSize);
+}
+
+}  // namespace
+
+// A fault while the record store is written (power cut, an erase or a write that fails on all 21
+// tries) leaves it without its header and records; the next plain update puts back the records that
+// romflash kept beside the state before the cut one, and the flash ends as after a clean update.
+TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten) {
+    const std::string dir = WorkDir();
+    const std::string fresh = dir + "/fresh.state", state = dir + "/board.state", capsule = dir + "/c.cap";
+    fs::remove(state);
+    fs::remove(state + ".backup");
+    ASSERT_EQ(RunTool({"--state", fresh, "make-capsule", capsule, "--changed-blocks", "20"}).exitCode, 0);
+    fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunTool({"--state", state, "update", capsule}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(state + ".backup")) << "kept beside the state";
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/clean.bin"}).exitCode, 0);
+    const auto clean = Slurp(dir + "/clean.bin");
+    const auto before = img::BuildBiosImage();
+    ASSERT_EQ(std::memcmp(clean.data() + img::kRecordStoreOffset, before.data() + img::kRecordStoreOffset, 8), 0);
+
+    for (const char* fault : {"power_cut:154:1", "flash_write_failure:28:21", "flash_erase_failure:124:21"}) {
+        SCOPED_TRACE(fault);
+        fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
+        fs::remove(state + ".backup");
+        const RunResult cut = RunTool({"--state", state, "--fault", fault, "update", capsule});
+        EXPECT_EQ(cut.exitCode, 1) << cut.out << cut.err;
+        ASSERT_EQ(RunTool({"--state", state, "read", dir + "/cut.bin"}).exitCode, 0);
+        const auto left = StoreOf(Slurp(dir + "/cut.bin"));
+        EXPECT_NE(left, StoreOf(clean)) << "the cut left the store damaged";
+
+        const RunResult next = RunTool({"--state", state, "update", capsule});
+        ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_NE(next.out.find("the record store is damaged and lost the 2 board records kept in " + state +
+                                ".backup"),
+                  std::string::npos)
+            << next.out;
+        EXPECT_NE(next.out.find("are back in the record store"), std::string::npos) << next.out;
+        ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+        const auto after = Slurp(dir + "/after.bin");
+        EXPECT_TRUE(after == clean) << "the flash as a clean update leaves it";
+    }
+
+    // A capsule whose store cannot carry them (it has no "SICF" record) leaves them in the copy, which
+    // that update does not replace; the next capsule that can puts them back.
+    const std::string noSicf = dir + "/nosicf.cap";
+    ASSERT_EQ(RunTool({"--state", fresh, "make-capsule", noSicf, "--no-sicf"}).exitCode, 0);
+    fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
+    fs::remove(state + ".backup");
+    ASSERT_EQ(RunTool({"--state", state, "--fault", "power_cut:154:1", "update", capsule}).exitCode, 1);
+    // An update that keeps its copy elsewhere leaves a sound store without the board's records.
+    ASSERT_EQ(RunTool({"--state", state, "update", capsule, "--backup", dir + "/elsewhere"}).exitCode, 0);
+    const RunResult without = RunTool({"--state", state, "update", noSicf});
+    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_NE(without.out.find("this capsule's store cannot carry them"), std::string::npos) << without.out;
+    const RunResult with = RunTool({"--state", state, "update", capsule});
+    EXPECT_EQ(with.exitCode, 0) << with.err;
+    EXPECT_NE(with.out.find("are back in the record store"), std::string::npos) << with.out;
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+    EXPECT_TRUE(Slurp(dir + "/after.bin") == clean);
+
+    // Without the kept copy the records are gone: the update says so, and the module writes the
+    // image's header with what was whole, saying that too.
+    fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
+    fs::remove(state + ".backup");
+    ASSERT_EQ(RunTool({"--state", state, "--fault", "power_cut:154:1", "update", capsule}).exitCode, 1);
+    fs::remove(state + ".backup");
+    const RunResult bare = RunTool({"--json", "--state", state, "update", capsule});
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(Json(bare)["message"], "BIOS update successfully completed. The record store had no valid header: the "
+                                     "image's header was written with the board's whole records.");
+    EXPECT_NE(bare.err.find("no copy of it was kept"), std::string::npos) << bare.err;
+    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/bare.bin"}).exitCode, 0);
+    const auto bareStore = StoreOf(Slurp(dir + "/bare.bin"));
+    EXPECT_EQ(std::memcmp(bareStore.data(), clean.data() + img::kRecordStoreOffset, 8), 0) << "a store's header again";
+    EXPECT_NE(bareStore, StoreOf(clean)) << "BOOT and OEMD are lost";
+}
+
+// --backup puts the copy elsewhere; naming a file the command reads is refused before any work.
+TEST_F(Romflash, TheCopyGoesWhereBackupSaysAndNeverOverAFileTheCommandReads) {
+    const std::string dir = WorkDir();
+    const std::string state = dir + "/board.state", kept = dir + "/kept.bin";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(RunTool({"--state", state, "update", Capsule(), "--backup", kept}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(state + ".backup"));
+
+    fs::create_symlink("board.state", dir + "/link.state");
+    const auto files = Folder(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--state", state, "update", Capsule(), "--backup", state},
+          {"--state", state, "update", Capsule(), "--backup", dir + "/link.state"},
+          {"--state", state, "update", Capsule(), "--backup", dir + "/../" + fs::path(dir).filename().string() + "/board.state"},
+          {"--state", state, "update", Capsule(), "--backup", Capsule()},
+          {"--state", state, "update", Capsule(), "--backup", ""}}) {
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 2) << args.back() << ": " << r.out << r.err;
+        EXPECT_TRUE(Folder(dir) == files) << args.back() << ": nothing changed";
+    }
+
+    // A copy that is not one (cut short, or another file) is said to be unusable and replaced.
+    Spit(kept, std::vector<uint8_t>(100, 0x41));
+    const RunResult r = RunTool({"--state", state, "update", Capsule(), "--backup", kept});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("the copy in " + kept + " cannot be used"), std::string::npos) << r.out;
+    EXPECT_GT(fs::file_size(kept), 0x4000u);
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "sim/bios_image.h"
 #include "sim/control.h"
 #include "sim/state_file.h"
+#include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
 
 namespace {
@@ -48,21 +50,8 @@ RunResult Romflash(const std::vector<std::string>& args, const tool_test::RunOpt
 
 using tool_test::Json;
 
-// Every entry of a folder: a link by its target's name, a file by its bytes, anything else by its kind.
-std::map<std::string, std::string> Snapshot(const std::string& dir) {
-    std::map<std::string, std::string> s;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const auto status = fs::symlink_status(e.path());
-        std::string what;
-        if (fs::is_symlink(status)) what = "link to " + fs::read_symlink(e.path()).string();
-        else if (fs::is_regular_file(status)) {
-            const auto b = Slurp(e.path().string());
-            what = "file of " + std::to_string(b.size()) + " bytes: " + std::string(b.begin(), b.end());
-        } else what = "other";
-        s[e.path().filename().string()] = what;
-    }
-    return s;
-}
+using tool_test::InFolder;
+using tool_test::Snapshot;
 
 // A state file rewritten section by section, with the checksum made right again, so that only the
 // section checks can refuse it.
@@ -119,15 +108,6 @@ std::string UncheckedFaultKind() {
     for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
         if (!SimFaultKindChecked(k)) return SimFaultName(k);
     return "";
-}
-
-std::vector<std::string> InFolder(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> out;
-    for (std::string a : args) {
-        if (size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir);
-        out.push_back(a);
-    }
-    return out;
 }
 
 TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
@@ -271,8 +251,11 @@ TEST_F(ToolFiles, AStateReachedThroughALinkIsWrittenWhereTheLinkPoints) {
     EXPECT_EQ(fs::status(dir + "/real/board.state").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
         << "the state keeps its mode";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/real"), fs::directory_iterator{}), 1)
-        << "nothing left beside it";
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir + "/real")) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"board.state", "board.state.backup"}))
+        << "nothing left beside it but the copy of the board's records, kept beside the state's target";
 }
 
 TEST_F(ToolFiles, AFullDiskLeavesTheOldStateAndSaysSo) {
@@ -289,13 +272,20 @@ TEST_F(ToolFiles, AFullDiskLeavesTheOldStateAndSaysSo) {
     EXPECT_NE(r.err.find("still holds the board as it was before this command: the flash this update wrote is not in it"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(Snapshot(dir), before) << "no temporary file is left";
+    // The copy of the board's records, kept before the flash run, is of the board the state still holds.
+    const auto afterUpdate = Snapshot(dir);
+    auto withoutCopy = afterUpdate;
+    EXPECT_EQ(withoutCopy.erase("s.backup"), 1u);
+    EXPECT_TRUE(withoutCopy == before) << "no temporary file is left";
 
     tool_test::RunOptions fullRead = full;
     const RunResult read = Romflash({"read", dir + "/image.bin"}, fullRead);
     EXPECT_EQ(read.exitCode, 2);
-    EXPECT_NE(read.err.find("File too large"), std::string::npos) << read.err;
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_NE(read.err.find("the image was read but could not be saved: cannot write " + dir + "/image.bin: File too large"),
+              std::string::npos)
+        << read.err;
+    EXPECT_EQ(read.out.find("read: "), std::string::npos) << "no success before the file is written:\n" << read.out;
+    EXPECT_TRUE(Snapshot(dir) == afterUpdate);
 }
 
 // A write fault on the last block of FV_BB, which holds the boot identity block, leaves a flash that

@@ -1,6 +1,7 @@
 # romflash.exe under Wine keeps a board state as the Linux build does: saved
-# whole beside its name with nothing left over, a damaged state refused and
-# left as it is, a folder refused as a capsule.
+# whole beside its name with nothing left over but the copy of the board's
+# records, which puts them back after a cut update; a damaged state refused
+# and left as it is, a folder refused as a capsule.
 set(dir ${WORK}/wine_state)
 file(REMOVE_RECURSE ${dir})
 file(MAKE_DIRECTORY ${dir})
@@ -19,8 +20,20 @@ string(REPLACE "/" "\\" windows_state "Z:${state}")
 run(0 --state ${windows_state} make-capsule ${dir}/c.cap --changed-blocks 2)
 run(0 --state ${state} update ${dir}/c.cap)
 file(GLOB left ${dir}/board.state.*)
+list(REMOVE_ITEM left ${dir}/board.state.backup)
 if(left)
   message(FATAL_ERROR "left beside the state: ${left}")
+endif()
+if(NOT EXISTS ${dir}/board.state.backup)
+  message(FATAL_ERROR "no copy of the board's records beside the state")
+endif()
+# On a fresh board the power goes right after this capsule's erase of the record store's first
+# block; the next update puts the records back from the copy.
+file(REMOVE ${state} ${dir}/board.state.backup)
+run(1 --state ${state} --fault power_cut:110:1 update ${dir}/c.cap)
+run(0 --json --state ${windows_state} update ${dir}/c.cap)
+if(NOT err MATCHES "the record store is damaged and lost the 2 board records" OR NOT err MATCHES "are back in the record store")
+  message(FATAL_ERROR "the records were not put back: ${err}")
 endif()
 
 # The start of a state file, cut short after its magic and a few bytes.
