@@ -89,7 +89,6 @@ constexpr bool RowAgreesWithTable(const FanHeaderRow& r) {
     if (r.headerRow >= FanHeaderTable.size()) return false;
     const FanHeader& h = FanHeaderTable[r.headerRow];
     if (h.bank == 0 || h.fanNumber != r.fanNumber || !SameText(h.name, r.name)) return false;
-    if (r.setupRecord >= kFanHeaderCount) return false;
     // A low-speed switch only where the mode sense pin enables one, with one bit of its own.
     const bool lowSpeed = r.lowSpeedBit != 0;
     if (lowSpeed != (h.modeSensePin.flag != 0) || lowSpeed != (r.lowSpeedId != 0)) return false;
@@ -101,14 +100,14 @@ constexpr bool RowAgreesWithTable(const FanHeaderRow& r) {
 
 }  // namespace fan_rows_detail
 
-// Each header of FanHeaderTable once, each setup record and low-speed bit once.
+// Each header of FanHeaderTable once, in the order of the setup records; each low-speed bit once.
 static_assert([] {
     for (size_t i = 0; i < kFanHeaderRows.size(); ++i) {
         const FanHeaderRow& r = kFanHeaderRows[i];
-        if (!fan_rows_detail::RowAgreesWithTable(r)) return false;
+        if (!fan_rows_detail::RowAgreesWithTable(r) || r.setupRecord != i) return false;
         for (size_t o = 0; o < i; ++o) {
             const FanHeaderRow& s = kFanHeaderRows[o];
-            if (s.headerRow == r.headerRow || s.setupRecord == r.setupRecord) return false;
+            if (s.headerRow == r.headerRow) return false;
             if ((s.lowSpeedBit & r.lowSpeedBit) != 0) return false;
         }
     }
