@@ -94,8 +94,8 @@ constexpr bool RowAgreesWithTable(const FanHeaderRow& r) {
     if (lowSpeed != (h.modeSensePin.flag != 0) || lowSpeed != (r.lowSpeedId != 0)) return false;
     if ((r.lowSpeedBit & (r.lowSpeedBit - 1)) != 0) return false;
     // Every tachometer is a row of the monitor's table.
-    if (FindHwmSensor(r.speedId) == nullptr) return false;
-    return r.secondSpeedId == 0 || FindHwmSensor(r.secondSpeedId) != nullptr;
+    if (!HasHwmSensor(r.speedId)) return false;
+    return r.secondSpeedId == 0 || HasHwmSensor(r.secondSpeedId);
 }
 
 }  // namespace fan_rows_detail

@@ -95,10 +95,10 @@ constexpr ItemEntry kMonitorItems[] = {
 // end by default and may read above it (the table keeps whole degrees, the
 // readings tenths).
 constexpr bool ReadingAgreesWithSensor(const ItemDescriptor& d) {
-    const HwmSensor* s = FindHwmSensor(d.id);
-    if (s == nullptr) return false;
-    const auto low = static_cast<int64_t>(s->low);
-    const auto high = static_cast<int64_t>(s->high);
+    if (!HasHwmSensor(d.id)) return false;
+    const HwmSensor& s = HwmSensorTable[HwmSensorIndex(d.id)];
+    const auto low = static_cast<int64_t>(s.low);
+    const auto high = static_cast<int64_t>(s.high);
     const bool temperature = ((d.id >> 16) & 0xFF) == 0x03;  // the kind byte of a monitor id
     if (temperature)
         return d.lowerLimit == 10 * low && d.defaultValue == 10 * high && d.upperLimit >= 10 * high;

@@ -74,6 +74,16 @@ static_assert([] {
     return true;
 }());
 
+// The position of the first row serving the item, or the table's size. For
+// checks at compile time, which cannot compare a table address with null
+// under every build's options.
+constexpr size_t HwmSensorIndex(uint32_t itemId) {
+    size_t i = 0;
+    while (i < HwmSensorTable.size() && HwmSensorTable[i].itemId != itemId) ++i;
+    return i;
+}
+constexpr bool HasHwmSensor(uint32_t itemId) { return HwmSensorIndex(itemId) < HwmSensorTable.size(); }
+
 // The first row serving the item, or null.
 constexpr const HwmSensor* FindHwmSensor(uint32_t itemId) {
     for (const HwmSensor& s : HwmSensorTable)
