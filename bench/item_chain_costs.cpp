@@ -1,10 +1,10 @@
-// The plug-in's load part by part (bench/item_costs/load_parts.h) against the
-// load rows of bench/item_floors/, and all parts together against their sum.
+// The plug-in's load part by part (tests/costs/probe/load_parts.h) against the
+// load rows of tests/costs/floors/, and all parts together against their sum.
 #include <cstdio>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/floor_parser.h"
-#include "bench/item_costs/load_parts.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/floor_reader.h"
+#include "tests/costs/probe/load_parts.h"
 
 namespace {
 

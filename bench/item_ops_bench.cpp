@@ -1,5 +1,5 @@
 // What loading the plug-in and each item operation cost on the simulated
-// board, against the hand-written floors of bench/item_floors/: Google
+// board, against the hand-written floors of tests/costs/floors/: Google
 // Benchmark times the load (host CPU per load on a fresh board), then every
 // floor row is measured and printed with its ratios, a summary, the worst
 // rows and the registered items that have no floor row yet.
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/cost_run.h"
 #include "sim/control.h"
 
 namespace {
@@ -31,7 +31,7 @@ BENCHMARK(BM_PluginLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
-// --floors DIR reads the floor tables from DIR instead of bench/item_floors.
+// --floors DIR reads the floor tables from DIR instead of tests/costs/floors.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string floors = ITEM_FLOOR_FOLDER;

@@ -1,26 +1,23 @@
 #include "host/common/numbers.h"
 
+#include <charconv>
+
 namespace host {
 namespace {
 
-// Digits only, in base 10 or 16, at most `limit`.
+// Digits only, in base 10 or 16, at most `limit`. from_chars takes no sign,
+// blank or prefix for an unsigned number, so what it accepts is digits alone.
 bool ParseMagnitude(std::string_view text, uint64_t limit, uint64_t& out) {
-    unsigned base = 10;
+    int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
         text.remove_prefix(2);
     }
     if (text.empty()) return false;
     uint64_t v = 0;
-    for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
-        if (v > (limit - digit) / base) return false;
-        v = v * base + digit;
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, v, base);
+    if (error != std::errc{} || stop != end || v > limit) return false;
     out = v;
     return true;
 }

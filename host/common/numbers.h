@@ -1,4 +1,4 @@
-// Numbers on the tools' command lines: decimal, or hexadecimal after "0x"
+// Numbers on the tools' command lines and in the cost floor data: decimal, or hexadecimal after "0x"
 // ("0100" is one hundred, never octal); no blanks, signs only where a value
 // may be negative.
 #pragma once

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/cost_run.h"
 #include "tests/costs/row_account.h"
 
 namespace {
@@ -27,13 +27,13 @@ std::vector<FloorRow> ItemRows() {
     return rows;
 }
 
-// "_lineN" for a row whose id, op, value and operation an earlier row already has.
+// The row's place for a row whose id, op, value and operation an earlier row already has.
 std::string RepeatSuffix(const FloorRow& row) {
     for (const FloorRow& earlier : Floors().rows) {
-        if (&earlier == &row || (earlier.file == row.file && earlier.line == row.line)) return "";
+        if (&earlier == &row || earlier.Where() == row.Where()) return "";
         if (earlier.op == row.op && earlier.id == row.id && earlier.value == row.value &&
             earlier.operation == row.operation)
-            return "_line" + std::to_string(row.line);
+            return "_" + row.Where();
     }
     return "";
 }
@@ -68,15 +68,30 @@ TEST_P(Row, MeetsItsFloor) {
 INSTANTIATE_TEST_SUITE_P(item_costs, Row, ::testing::ValuesIn(ItemRows()), RowTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Row);
 
-// The load's parts that need a row: the frame and each group whose chain creates items.
-constexpr int kLoadParts[] = {item_costs::kFrameGroup, 0x00, 0x03, 0x04, 0x06, 0x09, 0x0B, 0x0E, 0x10, 0x11, 0x13};
+// The load's parts that need a row: the frame and each group the library registers items of, in the
+// order it registers them.
+std::vector<int> LoadParts() {
+    std::vector<int> parts = {item_costs::kFrameGroup};
+    test_support::PluginHost host(TUNELINK_PATH);
+    if (!host.Start(item_costs::kDefaultBoard)) {
+        ADD_FAILURE() << host.Error();
+        return parts;
+    }
+    for (const test_support::RegisteredItem& item : host.Items()) {
+        const int group = static_cast<int>(item.descriptor.id >> 24);
+        if (std::find(parts.begin(), parts.end(), group) == parts.end()) parts.push_back(group);
+    }
+    return parts;
+}
 
 TEST(item_costs, WholeLoadMeetsTheSumOfTheLoadRows) {
     std::vector<const FloorRow*> loadRows;
     for (const FloorRow& row : Floors().rows)
         if (row.op == item_costs::Op::Load) loadRows.push_back(&row);
+    const std::vector<int> parts = LoadParts();
+    ASSERT_GT(parts.size(), 1u) << "the library registered nothing";
     std::string missing;
-    for (int part : kLoadParts)
+    for (int part : parts)
         if (std::none_of(loadRows.begin(), loadRows.end(), [&](const FloorRow* r) { return r->group == part; })) {
             FloorRow name;
             name.op = item_costs::Op::Load;

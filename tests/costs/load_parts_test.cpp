@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "bench/item_costs/cost_report.h"
-#include "bench/item_costs/floor_parser.h"
-#include "bench/item_costs/load_parts.h"
+#include "tests/costs/probe/cost_report.h"
+#include "tests/costs/probe/floor_reader.h"
+#include "tests/costs/probe/load_parts.h"
 #include "tests/costs/row_account.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "bench/item_costs/cost_report.h"
+#include "tests/costs/probe/cost_report.h"
 
 namespace item_costs {
 

@@ -9,6 +9,7 @@
 #include "sim/acpi_tables.h"
 #include "sim/control.h"
 #include "sim/memory_map.h"
+#include "tests/support/board_probes.h"
 
 using namespace firmware;
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace L = sim::acpi_layout;
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+using test_support::Counter;
 uint32_t U32(uint64_t a) { return static_cast<uint32_t>(a); }
 
 class AcpiTables : public ::testing::Test {

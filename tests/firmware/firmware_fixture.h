@@ -8,10 +8,9 @@
 #include "firmware/discovery.h"
 #include "firmware/global_lock.h"
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
-inline uint64_t SimCounter(const char* name) {
-    return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name)));
-}
+inline uint64_t SimCounter(const char* name) { return test_support::Counter(name); }
 
 class FirmwareTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,24 @@ inline nlohmann::json Json(const RunResult& r) {
         ADD_FAILURE() << "not one JSON document:\n" << r.out << "\nstderr:\n" << r.err;
         return nlohmann::json::object();
     }
+}
+
+// A command line's words, split at spaces (no quoting).
+inline std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The entry of a JSON array of items or readings whose "id" is `id`; a test failure (and null) when
+// there is none.
+inline nlohmann::json ById(const nlohmann::json& entries, const std::string& id) {
+    if (entries.is_array())
+        for (const nlohmann::json& e : entries)
+            if (e.contains("id") && e["id"] == id) return e;
+    ADD_FAILURE() << "no entry " << id;
+    return nullptr;
 }
 
 }  // namespace tool_test

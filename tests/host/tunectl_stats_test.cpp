@@ -17,14 +17,7 @@ namespace {
 
 constexpr ItemId kBaseClock = 0x03010011;  // "BCLK Frequency", read through the overclocking mailbox
 
-std::vector<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-tool_test::RunResult Tunectl(const std::string& args) { return tool_test::Run(TUNECTL_PATH, Words(args)); }
+tool_test::RunResult Tunectl(const std::string& args) { return tool_test::Run(TUNECTL_PATH, tool_test::Words(args)); }
 
 struct BoardCost {
     std::map<std::string, uint64_t> counters;  // those that moved
@@ -95,7 +88,7 @@ std::map<std::string, std::vector<std::string>> StatsRows(const std::string& blo
     std::map<std::string, std::vector<std::string>> rows;
     std::istringstream in(block);
     for (std::string line; std::getline(in, line);) {
-        const auto words = Words(line);
+        const auto words = tool_test::Words(line);
         if (words.size() < 4) continue;
         const std::vector<std::string> cells(words.end() - 3, words.end());
         std::string label;

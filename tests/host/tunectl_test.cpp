@@ -13,49 +13,41 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-};
+using tool_test::ById;
+using tool_test::RunResult;
 
-RunResult Tunectl(const std::string& args) {
-    const std::string command = std::string(TUNECTL_PATH) + " " + args + " 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    RunResult r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+RunResult Tunectl(const std::string& args) { return tool_test::Run(TUNECTL_PATH, tool_test::Words(args)); }
 
 TEST(Tunectl, JsonListHasEveryRegisteredItemWithItsWords) {
     const RunResult r = Tunectl("--json list");
     ASSERT_EQ(r.exitCode, 0);
     const auto j = nlohmann::json::parse(r.out);
     ASSERT_TRUE(j.is_array());
-    ASSERT_GE(j.size(), 6u);  // the system information items come first
-    EXPECT_EQ(j[0]["id"], "0x000600A0");
-    EXPECT_TRUE(j[0]["name"].is_null());
-    EXPECT_EQ(j[1]["name"], "Item flag");
-    EXPECT_EQ(j[1]["value"], 0x40);
-    EXPECT_EQ(j[1]["status"], 1);
-    EXPECT_EQ(j[1]["flags"], 0x40000000u);
-    EXPECT_EQ(j[4]["count"], 2);
-    EXPECT_TRUE(j[4]["options"].is_null());
+    ASSERT_GE(j.size(), 6u);
+    EXPECT_EQ(j[0]["id"], "0x000600A0") << "in registration order: the system information header first";
+    const auto header = ById(j, "0x000600A0");
+    EXPECT_TRUE(header["name"].is_null());
+    const auto flag = ById(j, "0x00060001");
+    EXPECT_EQ(flag["name"], "Item flag");
+    EXPECT_EQ(flag["value"], 0x40);
+    EXPECT_EQ(flag["status"], 1);
+    EXPECT_EQ(flag["flags"], 0x40000000u);
+    EXPECT_TRUE(flag["physical"].is_null());
+    const auto newCpu = ById(j, "0x00070005");
+    EXPECT_EQ(newCpu["count"], 2);
+    EXPECT_TRUE(newCpu["options"].is_null());
     // Physical values with their units.
-    EXPECT_EQ(j[7]["name"], "BCLK Frequency");
-    EXPECT_EQ(j[7]["physical"], "100.000 MHz");
-    EXPECT_EQ(j[12]["physical"], "ratio 58");
-    EXPECT_EQ(j[16]["name"], "Global Core SVID Voltage");
-    EXPECT_EQ(j[16]["status"], 1);
-    EXPECT_EQ(j[16]["physical"], "offset 0 mV, target auto, mode 0");
-    EXPECT_TRUE(j[1]["physical"].is_null());
+    const auto bclk = ById(j, "0x03010011");
+    EXPECT_EQ(bclk["name"], "BCLK Frequency");
+    EXPECT_EQ(bclk["physical"], "100.000 MHz");
+    EXPECT_EQ(ById(j, "0x03060013")["physical"], "ratio 58");
+    const auto svid = ById(j, "0x030D0012");
+    EXPECT_EQ(svid["name"], "Global Core SVID Voltage");
+    EXPECT_EQ(svid["status"], 1);
+    EXPECT_EQ(svid["physical"], "offset 0 mV, target auto, mode 0");
     for (const char* key : {"id", "name", "flags", "defaultValue", "minimum", "step", "count", "options",
                             "lowerLimit", "upperLimit", "status", "value", "physical"})
-        EXPECT_TRUE(j[0].contains(key)) << key;
+        EXPECT_TRUE(header.contains(key)) << key;
 }
 
 TEST(Tunectl, TextListIsATableWithOneRowPerItem) {
@@ -144,27 +136,28 @@ TEST(TunectlSensors, JsonIsAnArrayOfTheSameReadings) {
     const auto j = nlohmann::json::parse(r.out);
     ASSERT_EQ(j.size(), 17u);
     struct Expected {
-        size_t at;
         const char* id;
         const char* name;
         const char* group;
         double value;
         const char* unit;
     };
-    for (Expected e : {Expected{0, "0x06030012", "CPU", "temperature", 61.0, "°C"},
-                       Expected{2, "0x06030020", "Motherboard", "temperature", -5.0, "°C"},
-                       Expected{4, "0x06040013", "CPU Fan", "fan", 0, "rpm"},
-                       Expected{12, "0x06020080", "+12V", "voltage", 12.288, "V"}}) {
-        EXPECT_EQ(j[e.at]["id"], e.id);
-        EXPECT_EQ(j[e.at]["name"], e.name);
-        EXPECT_EQ(j[e.at]["group"], e.group);
-        EXPECT_DOUBLE_EQ(j[e.at]["value"].get<double>(), e.value) << e.name;
-        EXPECT_EQ(j[e.at]["unit"], e.unit);
-        EXPECT_EQ(j[e.at]["status"], 1);
+    for (Expected e : {Expected{"0x06030012", "CPU", "temperature", 61.0, "°C"},
+                       Expected{"0x06030020", "Motherboard", "temperature", -5.0, "°C"},
+                       Expected{"0x06040013", "CPU Fan", "fan", 0, "rpm"},
+                       Expected{"0x06020080", "+12V", "voltage", 12.288, "V"}}) {
+        const auto reading = ById(j, e.id);
+        EXPECT_EQ(reading["name"], e.name);
+        EXPECT_EQ(reading["group"], e.group);
+        EXPECT_DOUBLE_EQ(reading["value"].get<double>(), e.value) << e.name;
+        EXPECT_EQ(reading["unit"], e.unit);
+        EXPECT_EQ(reading["status"], 1);
     }
     // A fan on a chassis header turns with its controller's duty, below its full speed.
-    EXPECT_GT(j[6]["value"].get<int>(), 0);
-    EXPECT_LE(j[6]["value"].get<int>(), 3000);
+    const auto chassisFan = ById(j, "0x06040051");
+    EXPECT_EQ(chassisFan["name"], "Chassis Fan 1");
+    EXPECT_GT(chassisFan["value"].get<int>(), 0);
+    EXPECT_LE(chassisFan["value"].get<int>(), 3000);
 }
 
 TEST(TunectlSensors, WatchOnAPipeWritesALineASampleUpToItsBound) {
@@ -196,16 +189,7 @@ TEST(TunectlSensors, UsageErrorsExitTwoWithOneLine) {
     for (const char* args : {"sensors --watch 0", "sensors --watch x", "sensors --samples 2", "list --watch 1",
                              "--sensor temperature:0=200 sensors", "--sensor temperature:4=50 sensors",
                              "--sensor fan:7=100 sensors", "--sensor volts:0=1 sensors"}) {
-        const auto r = tool_test::Run(TUNECTL_PATH, [&] {
-            std::vector<std::string> v;
-            for (const char* p = args; *p;) {
-                const char* q = p;
-                while (*q && *q != ' ') ++q;
-                v.emplace_back(p, q);
-                p = *q ? q + 1 : q;
-            }
-            return v;
-        }());
+        const auto r = Tunectl(args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_TRUE(r.out.empty()) << args;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;

@@ -11,18 +11,14 @@
 #include "sim/board.h"
 #include "sim/cost_model.h"
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
 namespace {
 
 using namespace hw;
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
-uint32_t Fault(const char* name) {
-    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
-        if (std::strcmp(SimFaultName(k), name) == 0) return k;
-    ADD_FAILURE() << name;
-    return 0;
-}
+using test_support::Counter;
+constexpr auto Fault = test_support::FaultKind;
 constexpr uint32_t kForever = 0xFFFFFFFF;
 constexpr uint64_t kTickReadUs = sim::cost::kTickQueryUs;
 

@@ -8,12 +8,13 @@
 #include "hw/package_power.h"
 #include "sim/board.h"
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
 using namespace hw;
 
 namespace {
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+using test_support::Counter;
 
 constexpr uint64_t Units(uint32_t powerUnit, uint32_t energyUnit = 14) {
     return 10ull << 16 | uint64_t{energyUnit} << 8 | powerUnit;

@@ -8,20 +8,16 @@
 #include <vector>
 
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
 namespace {
 
 constexpr hw::PchGpioPad kFanSensePad = 0x08050010;  // port id 0x6D, offset 0x0800
 constexpr uint32_t kFanSenseAddress = 0xE0000000 | 0x6D << 16 | 0x0800;
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+using test_support::Counter;
 
-uint32_t FaultKind(const char* name) {
-    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
-        if (std::strcmp(SimFaultName(k), name) == 0) return k;
-    ADD_FAILURE() << "no fault kind " << name;
-    return 0;
-}
+using test_support::FaultKind;
 
 std::vector<std::string> Trace() {
     std::vector<std::string> lines;

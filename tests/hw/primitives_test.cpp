@@ -12,12 +12,13 @@
 #include "sim/chipset_layout.h"
 #include "sim/control.h"
 #include "sim/memory_map.h"
+#include "tests/support/board_probes.h"
 
 using namespace hw;
 
 namespace {
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+using test_support::Counter;
 
 class Primitives : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "hw/hw_status.h"
 #include "hw/port_io.h"
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
 using hw::HW_STATUS_DEVICE_ERROR;
 using hw::HW_STATUS_SUCCESS;
@@ -21,13 +22,8 @@ constexpr uint16_t kStatusPort = kBase + 0, kControlPort = kBase + 2, kCommandPo
                    kAddressPort = kBase + 4, kData0Port = kBase + 5, kData1Port = kBase + 6,
                    kAuxControlPort = kBase + 13;
 
-uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
-uint32_t FaultKind(const char* name) {
-    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
-        if (std::string(SimFaultName(k)) == name) return k;
-    ADD_FAILURE() << name;
-    return 0;
-}
+using test_support::Counter;
+using test_support::FaultKind;
 
 std::vector<SimPortAccess> PortLog() {
     std::vector<SimPortAccess> log(SimPortLogCount());

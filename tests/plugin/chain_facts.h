@@ -1,10 +1,11 @@
 // Runs every registration chain of the plug-in, in running order, on a fresh
-// board of the given profile and counts what each one created and offered.
+// board of the given profile and records what each one created and offered,
+// and what the chains' rows say each should.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
+#include <vector>
 
 #include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
@@ -12,52 +13,60 @@
 #include "plugin/chains.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
+#include "tests/support/board_variants.h"
+#include "tests/support/chain_board.h"
+#include "tests/support/chain_rows.h"
 
 namespace chain_facts {
 
-struct ChainCounts {
-    uint32_t objects = 0;  // items created (internal ones included)
-    uint32_t offered = 0;  // items registered with the host
+struct ChainRun {
+    uint32_t objects = 0;            // items created (internal ones included)
+    std::vector<ItemId> registered;  // items registered with the host, in order
 };
-inline constexpr size_t kChains = 12;
-using BoardCounts = std::array<ChainCounts, kChains>;
-
-inline bool operator==(const ChainCounts& a, const ChainCounts& b) {
-    return a.objects == b.objects && a.offered == b.offered;
+inline bool operator==(const ChainRun& a, const ChainRun& b) {
+    return a.objects == b.objects && a.registered == b.registered;
 }
+using BoardRuns = std::vector<ChainRun>;  // one per chain, in running order
 
-// The group each chain builds, in running order ("none" for an empty chain).
-inline constexpr const char* kGroups[kChains] = {"0x00", "0x03", "0x04", "none", "0x06", "0x09",
-                                                 "0x0B", "0x0E", "0x10", "0x11", "0x13", "none"};
-// What each chain creates and offers on the default board. A group's tables
-// bring their numbers here.
-inline constexpr BoardCounts kDefaultBoard = {{
-    {6, 6}, {82, 34}, {22, 22}, {0, 0}, {18, 18}, {3, 3}, {37, 24}, {12, 12}, {4, 4}, {2, 2}, {3, 3}, {0, 0},
-}};
-
-inline BoardCounts CountChains(const char* profile) {
-    BoardCounts counts{};
-    EXPECT_EQ(plugin::ChainOrder().size(), kChains);
+inline BoardRuns RunChains(const char* profile) {
+    BoardRuns runs(plugin::ChainOrder().size());
     EXPECT_EQ(SimSelectBoard(profile), 0) << profile;
     firmware::ResetDiscovery();
     plugin::UnbindEntryPoints();  // as at a fresh load
     auto arena = std::make_unique<plugin::ItemArena>();
-    for (size_t i = 0; i < plugin::ChainOrder().size() && i < kChains; ++i) {
+    for (size_t i = 0; i < runs.size(); ++i) {
         const plugin::ItemChain chain = plugin::ChainOrder()[i]();
         for (const plugin::ItemEntry& e : chain) *e.slot = nullptr;
         NemloClear();
         plugin::RunChain(chain, *arena);  // later groups read what earlier ones found
-        for (const plugin::ItemEntry& e : chain) counts[i].objects += *e.slot != nullptr ? 1 : 0;
-        counts[i].offered = NemloEntryCount();
+        for (const plugin::ItemEntry& e : chain) runs[i].objects += *e.slot != nullptr ? 1 : 0;
+        runs[i].registered = test_support::RegisteredIds();
     }
-    return counts;
+    return runs;
+}
+
+// What the rows say the profile's chains do: every row creates its item, every offered row registers
+// it unless the profile lacks the item's part.
+inline BoardRuns Expected(const char* profile) {
+    const std::vector<ItemId> internal = test_support::ItemsMadeInternalOn(profile);
+    BoardRuns runs;
+    for (plugin::ChainSource source : plugin::ChainOrder())
+        runs.push_back({static_cast<uint32_t>(source().size()),
+                        test_support::Without(test_support::OfferedRowIds(source()), internal)});
+    return runs;
 }
 
 // Compares chain by chain, naming the chain and its group.
-inline void ExpectCounts(const BoardCounts& actual, const BoardCounts& expected) {
-    for (size_t i = 0; i < kChains; ++i) {
-        EXPECT_EQ(actual[i].objects, expected[i].objects) << "chain " << i << ", group " << kGroups[i] << ": created";
-        EXPECT_EQ(actual[i].offered, expected[i].offered) << "chain " << i << ", group " << kGroups[i] << ": offered";
+inline void ExpectRuns(const BoardRuns& actual, const BoardRuns& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        uint32_t group = 0;
+        SCOPED_TRACE(::testing::Message() << "chain " << i << ", group "
+                                          << (test_support::ChainGroup(plugin::ChainOrder()[i](), &group)
+                                                  ? ::testing::PrintToString(group)
+                                                  : std::string("none")));
+        EXPECT_EQ(actual[i].objects, expected[i].objects) << "created";
+        EXPECT_EQ(actual[i].registered, expected[i].registered) << "offered";
     }
 }
 

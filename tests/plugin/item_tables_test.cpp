@@ -93,8 +93,17 @@ TEST(ItemTables, GroupHeadersOpenTheirChains) {
 }
 
 TEST(ItemTables, EachChainCreatesAndOffersItsItemsOnTheDefaultBoard) {
-    ASSERT_EQ(chain_facts::kChains, ChainOrder().size());
-    chain_facts::ExpectCounts(chain_facts::CountChains("k900b"), chain_facts::kDefaultBoard);
+    ASSERT_EQ(ChainOrder().size(), 12u);
+    const chain_facts::BoardRuns runs = chain_facts::RunChains("k900b");
+    chain_facts::ExpectRuns(runs, chain_facts::Expected("k900b"));
+    // The library's item set: 189 items created, 128 offered to the host.
+    uint32_t created = 0, offered = 0;
+    for (const chain_facts::ChainRun& run : runs) {
+        created += run.objects;
+        offered += static_cast<uint32_t>(run.registered.size());
+    }
+    EXPECT_EQ(created, 189u);
+    EXPECT_EQ(offered, 128u);
 }
 
 // The two compile-time guards of a table.

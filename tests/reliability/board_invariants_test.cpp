@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "firmware/bios_variable_names.h"
 #include "firmware/bios_variables.h"
+#include "hw/msr.h"
 #include "hw/oc_mailbox.h"
 #include "hw/smbus.h"
 
@@ -186,6 +188,36 @@ TEST_F(DeviceSideTest, ValuesOutsideTheAdvertisedRangeAreReportedAndTheExtremesK
         EXPECT_EQ(f.seenMax, 90);
     }
     EXPECT_TRUE(found);
+}
+
+// A device field that neither a limit row nor the list of valueless writes names would escape the
+// campaigns' range checks: its write is reported, whatever the device made of it.
+TEST_F(DeviceSideTest, AWriteNoLimitRowCoversIsReported) {
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool reported;
+    } const cases[] = {
+        {"a row's register", [] { hw::SmbusWriteByte(0x10, 3, 0x12); }, false},
+        {"a register of the same device no row names", [] { hw::SmbusWriteByte(0x10, 0x40, 0x12); }, true},
+        {"a word write to a byte row's register", [] { hw::SmbusWriteWord(0x10, 3, 0x0012); }, true},
+        {"a mode register", [] { hw::SmbusWriteByte(0x20, 0x1D, 0x00); }, false},
+        {"an MSR no row names", [] { hw::WriteMsr(0x1A4, 0); }, true},
+        {"a mailbox read", [] {
+             uint32_t data = 0, completion = 0;
+             hw::OcMailboxRead(2, 0x10, &data, &completion);
+         }, false},
+        {"a mailbox write no row names", [] {
+             uint32_t completion = 0;
+             hw::OcMailboxWrite(2, 0x17, 0x20, &completion);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        invariants_->BeforeCall();
+        c.write();
+        EXPECT_EQ(Mentions(Judge(kMemoryControllerVoltage, STATUS_OK), "a write no limit row covers"), c.reported);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Fault campaigns over every item registered on the default board, one test
-// per item group (the large CPU tuning group in parts), so that they run in
-// parallel, and over the items a board variant sends down another path. Each
+// Fault campaigns over every item registered on the default board, in parts
+// of the registration order so that they run in parallel, and over the items a board variant sends down another path. Each
 // item's GetItem, and its SetItem with its last valid value to be stored and
 // applied, meet every fault kind their devices check, at every chance of it;
 // the board's invariants hold after every run.
@@ -22,20 +21,10 @@ constexpr uint32_t kPositionCap = VELDOR_CAMPAIGN_POSITION_CAP;
 constexpr uint32_t kPositionCap = 0;  // every position
 #endif
 
-struct GroupPart {
-    uint32_t group;
-    uint32_t part, parts;
-};
+// Registered items are split into this many runs of consecutive items; every item falls in one.
+constexpr uint32_t kParts = 14;
 
-void PrintTo(const GroupPart& p, std::ostream* os) {
-    *os << "group " << std::hex << p.group << std::dec << " part " << p.part + 1 << " of " << p.parts;
-}
-
-std::string Name(const ::testing::TestParamInfo<GroupPart>& info) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Group%02X_%u", info.param.group, info.param.part);
-    return text;
-}
+std::string Name(const ::testing::TestParamInfo<uint32_t>& info) { return "Part" + std::to_string(info.param); }
 
 // Runs the campaign over `ids` and reports every violation.
 void RunOver(FaultCampaign& campaign, const std::vector<ItemId>& ids, const std::string& label) {
@@ -61,18 +50,18 @@ void RunOver(FaultCampaign& campaign, const std::vector<ItemId>& ids, const std:
                         static_cast<long long>(e.allowedMin), static_cast<long long>(e.allowedMax));
 }
 
-class FaultCampaignTest : public ::testing::TestWithParam<GroupPart> {};
+class FaultCampaignTest : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(FaultCampaignTest, EveryFaultAtEveryChanceKeepsTheInvariants) {
-    const GroupPart p = GetParam();
+    const uint32_t part = GetParam();
     FaultCampaign campaign(TUNELINK_PATH, "k900b", kSeed, kPositionCap);
-    std::vector<ItemId> group;
-    for (ItemId id : campaign.RegisteredIds())
-        if (id >> 24 == p.group) group.push_back(id);
-    std::vector<ItemId> ids;
-    for (size_t i = p.part; i < group.size(); i += p.parts) ids.push_back(group[i]);
-    char label[40];
-    std::snprintf(label, sizeof label, "group %02X part %u", p.group, p.part);
+    const std::vector<ItemId> registered = campaign.RegisteredIds();
+    const size_t first = registered.size() * part / kParts, end = registered.size() * (part + 1) / kParts;
+    const std::vector<ItemId> ids(registered.begin() + first, registered.begin() + end);
+    ASSERT_FALSE(ids.empty()) << "part " << part << " of " << registered.size() << " items";
+    char label[64];
+    std::snprintf(label, sizeof label, "part %u: items %zu..%zu (%08X..%08X)", part, first, end - 1, ids.front(),
+                  ids.back());
     RunOver(campaign, ids, label);
 }
 
@@ -89,13 +78,7 @@ TEST(FixedVoltageRegulatorCampaign, EveryFaultAtEveryChanceKeepsTheInvariants) {
     RunOver(campaign, outputs, "k900b-vr-fixed regulator outputs");
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, FaultCampaignTest,
-                         ::testing::Values(GroupPart{0x00, 0, 1}, GroupPart{0x03, 0, 3}, GroupPart{0x03, 1, 3},
-                                           GroupPart{0x03, 2, 3}, GroupPart{0x04, 0, 2}, GroupPart{0x04, 1, 2},
-                                           GroupPart{0x06, 0, 1}, GroupPart{0x09, 0, 1}, GroupPart{0x0B, 0, 2},
-                                           GroupPart{0x0B, 1, 2}, GroupPart{0x0E, 0, 1}, GroupPart{0x10, 0, 1},
-                                           GroupPart{0x11, 0, 1}, GroupPart{0x13, 0, 1}),
-                         Name);
+INSTANTIATE_TEST_SUITE_P(Registered, FaultCampaignTest, ::testing::Range(0u, kParts), Name);
 
 }  // namespace
 }  // namespace test_support

@@ -8,15 +8,11 @@
 #include "hw/msr.h"
 #include "hw/smbus.h"
 #include "sim/control.h"
+#include "tests/support/board_probes.h"
 
 namespace {
 
-uint32_t Kind(const char* name) {
-    for (uint32_t k = 0; k < SimFaultKindCount(); ++k)
-        if (std::strcmp(SimFaultName(k), name) == 0) return k;
-    ADD_FAILURE() << "no fault kind " << name;
-    return 0;
-}
+constexpr auto Kind = test_support::FaultKind;
 
 std::vector<SimReceivedRecord> Log() {
     std::vector<SimReceivedRecord> log(SimReceivedCount());

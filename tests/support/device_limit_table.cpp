@@ -243,6 +243,37 @@ std::vector<LimitRow> Build() {
 
 }  // namespace
 
+const std::vector<ValuelessWrite>& ValuelessWrites() {
+    static const std::vector<ValuelessWrite> writes = {
+        {Sink::Msr, 0x150, 0, "the mailbox's interface: each command it carries is checked as a mailbox record"},
+        // Read commands: the data word asks, it sets nothing.
+        {Sink::Mailbox, 0x01, 0xFF, "capability read"},
+        {Sink::Mailbox, 0x10, 0xFF, "voltage and frequency settings read"},
+        {Sink::Mailbox, 0x14, 0xFF, "FIVR configuration read"},
+        {Sink::Mailbox, 0x1A, 0xFF, "a read of the domain's settings before their write"},
+        {Sink::Mailbox, 0x22, 0xFF, "a read of the domain's settings before their write"},
+        {Sink::Mailbox, 0x15, 0, "FIVR configuration: two flags read back from the processor and written again"},
+        // The regulator controller's mode registers: flag bits set or cleared in what the register holds.
+        {Sink::SmbusByte, kVr, 0x1D, "CPU output mode: fixed-voltage and manual VID flags, phase enable"},
+        {Sink::SmbusByte, kVr, 0x1E, "CPU output mode: offsets-add flag, phase enable"},
+        {Sink::SmbusByte, kVr, 0x39, "graphics output mode: fixed-voltage and manual VID flags"},
+        {Sink::SmbusByte, kVr, 0x3A, "graphics output mode: offsets-add flag"},
+        {Sink::SmbusWord, kInputRail, 0xE4, "input rail mode: manual control and VID-alone flags"},
+        // Duty and phase settings: each index writes its row of the item's own table, register by register.
+        {Sink::SmbusByte, kVr, 0x01, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x02, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x03, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x04, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x05, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x06, "phase configuration"},
+        {Sink::SmbusByte, kVr, 0x0F, "power duty"},
+        {Sink::SmbusByte, kVr, 0x10, "power duty"},
+        {Sink::SmbusByte, kVr, 0x11, "power duty"},
+        {Sink::SmbusByte, kVr, 0x12, "power duty"},
+    };
+    return writes;
+}
+
 const std::vector<LimitRow>& LimitTable() {
     static const std::vector<LimitRow> table = Build();
     return table;

@@ -75,6 +75,32 @@ int64_t FieldValue(const DeviceField& f, uint64_t value) {
     return static_cast<int64_t>(raw);
 }
 
+// The register the write went to, whatever the outcome.
+bool SameTarget(Sink sink, uint32_t device, uint32_t reg, const SimReceivedRecord& r) {
+    switch (sink) {
+    case Sink::SmbusByte:
+    case Sink::SmbusWord:
+        return r.kind == SIM_RECEIVED_SMBUS && ((r.flags & SIM_RECEIVED_WORD) != 0) == (sink == Sink::SmbusWord) &&
+               r.device == device && r.reg == reg;
+    case Sink::Msr: return r.kind == SIM_RECEIVED_MSR_WRITE && r.device == device;
+    case Sink::Mailbox: return r.kind == SIM_RECEIVED_MAILBOX && r.device == device && (reg == 0xFF || (r.reg & 0xFF) == reg);
+    }
+    return false;
+}
+
+std::string WriteTarget(const SimReceivedRecord& r) {
+    char text[96];
+    switch (r.kind) {
+    case SIM_RECEIVED_SMBUS:
+        std::snprintf(text, sizeof text, "SMBus device 0x%X register 0x%X (%s)", r.device, r.reg,
+                      (r.flags & SIM_RECEIVED_WORD) ? "word" : "byte");
+        break;
+    case SIM_RECEIVED_MSR_WRITE: std::snprintf(text, sizeof text, "MSR 0x%X", r.device); break;
+    default: std::snprintf(text, sizeof text, "mailbox command 0x%X domain %u", r.device, r.reg & 0xFF); break;
+    }
+    return text;
+}
+
 bool SameField(const DeviceField& a, const DeviceField& b) {
     return a.sink == b.sink && a.device == b.device && a.reg == b.reg && a.shift == b.shift && a.width == b.width &&
            a.isSigned == b.isSigned && a.decode == b.decode;
@@ -101,7 +127,25 @@ DeviceLimits::DeviceLimits(const std::vector<RegisteredItem>& items) {
     }
 }
 
+bool IsDeviceWrite(const SimReceivedRecord& r) {
+    if (r.kind == SIM_RECEIVED_SMBUS) return (r.flags & SIM_RECEIVED_READ) == 0;
+    return r.kind == SIM_RECEIVED_MSR_WRITE || r.kind == SIM_RECEIVED_MAILBOX;
+}
+
+bool WriteCovered(const SimReceivedRecord& r) {
+    for (const LimitRow& row : LimitTable())
+        if (SameTarget(row.field.sink, row.field.device, row.field.reg, r)) return true;
+    for (const ValuelessWrite& w : ValuelessWrites())
+        if (SameTarget(w.sink, w.device, w.reg, r)) return true;
+    return false;
+}
+
 void DeviceLimits::Check(const SimReceivedRecord& record, std::vector<std::string>& out) {
+    if (IsDeviceWrite(record) && !WriteCovered(record)) {
+        char value[24];
+        std::snprintf(value, sizeof value, "0x%llX", static_cast<unsigned long long>(record.value));
+        out.push_back(WriteTarget(record) + " received " + value + ", a write no limit row covers");
+    }
     for (ActiveField& f : fields_) {
         if (!Matches(f.field, record)) continue;
         const int64_t v = FieldValue(f.field, record.value);

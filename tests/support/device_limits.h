@@ -45,11 +45,22 @@ struct LimitRow {
     bool (*applies)(const ItemDescriptor& d) = nullptr;  // the row holds for this item's form only
 };
 
+// A device register the libraries write whose value no item's advertised range bounds: the
+// mailbox's transport, a read command's data word, mode bits and table-coded settings. Every
+// other device write must fall in a limit row, so a new field is reported until it has one.
+struct ValuelessWrite {
+    Sink sink;
+    uint32_t device;  // as in DeviceField
+    uint32_t reg;     // as in DeviceField (mailbox domain 0xFF: any)
+    const char* why;
+};
+
 class DeviceLimits {
 public:
     explicit DeviceLimits(const std::vector<RegisteredItem>& items);
 
-    // Appends a text for each field of the record that lies outside every range advertised for it.
+    // Appends a text for each field of the record that lies outside every range advertised for it,
+    // and one for a device write that no row of the table, nor of the valueless writes, covers.
     void Check(const SimReceivedRecord& record, std::vector<std::string>& out);
 
     struct FieldReport {
@@ -75,5 +86,11 @@ private:
 
 // The table itself, for tests of its rows.
 const std::vector<LimitRow>& LimitTable();
+const std::vector<ValuelessWrite>& ValuelessWrites();
+
+// True when the record is a write to a device register (taken or refused).
+bool IsDeviceWrite(const SimReceivedRecord& record);
+// True when a row of the limit table, or a valueless write, names the register the record wrote.
+bool WriteCovered(const SimReceivedRecord& record);
 
 }  // namespace test_support

@@ -1,19 +1,11 @@
-// Builds the boot, watchdog and lighting chains on a fresh board of the given
-// profile, as the plug-in's entry does, and reaches their items by id.
+// The boot, watchdog and lighting chains built on a fresh board of the given
+// profile, and the board changes their tests make.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "firmware/discovery.h"
-#include "host/nemlo/nemlo_host.h"
-#include "plugin/chain_runner.h"
-#include "plugin/chains.h"
 #include "sim/acpi_tables.h"
-#include "sim/control.h"
-#include "tests/support/item_calls.h"
+#include "tests/support/chain_board.h"
 
 namespace boot_test {
 
@@ -37,60 +29,22 @@ inline void RestoreVariableBuffer() {
     firmware::ResetDiscovery();
 }
 
-inline uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
+using test_support::Counter;
+using test_support::Field;
 
-class BootItems : public ::testing::Test {
+class BootItems : public test_support::ChainBoard {
 protected:
     void SetUp() override { Build("k900b"); }
-    void TearDown() override { EXPECT_EQ(SimOpenMappingCount(), 0u); }
 
-    // A fresh board; `beforeChains` may change it before the items are built.
+    // A fresh board; `beforeChains` may change it before the items are built; `creation_` holds
+    // what building them did.
     template <class F = void (*)()>
     void Build(const char* profile, F beforeChains = [] {}) {
-        ASSERT_EQ(SimSelectBoard(profile), 0) << profile;
-        firmware::ResetDiscovery();
-        NemloClear();
-        beforeChains();
-        SimClearTrace();
-        SimResetCounters();
-        arena_ = std::make_unique<ItemArena>();
-        for (ItemChain chain : {BootChain(), WatchdogChain(), LightingChain()}) {
-            for (const ItemEntry& e : chain) *e.slot = nullptr;
-            RunChain(chain, *arena_);
-        }
-        creationTrace_ = Trace();
-        creationSmis_ = Counter("smi");
-        creationPortAccesses_ = Counter("port_read") + Counter("port_write");
-        SimResetCounters();
-        SimClearTrace();
-        SimClearPortLog();
-    }
-
-    C_ITEM& Item(ItemId id) {
-        C_ITEM** slot = FindItemSlot(id);
-        EXPECT_TRUE(slot != nullptr && *slot != nullptr) << std::hex << id;
-        return **slot;
-    }
-    ItemStatus Get(ItemId id) { return test_support::GetItemAsHost(Item(id)); }
-    ItemStatus Set(ItemId id, int32_t value, uint32_t operation = OP_STORE | OP_APPLY) {
-        return test_support::SetItemAsHost(Item(id), value, operation);
-    }
-    static uint32_t Field(const char* variable, const char* guid, uint32_t offset) {
-        uint32_t v = 0;
-        EXPECT_EQ(SimReadVariableField(variable, guid, offset, 1, &v), 0) << variable << " +" << offset;
-        return v;
+        SelectBoard(profile, beforeChains);
+        RunChains({BootChain(), WatchdogChain(), LightingChain()});
+        Quiet();
     }
     static uint32_t LedByte(uint32_t offset) { return Field("SetupLedData", kSetupGuid, offset); }
-    static std::vector<std::string> Trace() {
-        std::vector<std::string> lines;
-        for (uint32_t i = 0; i < SimTraceLineCount(); ++i) lines.emplace_back(SimTraceLine(i));
-        return lines;
-    }
-
-    std::unique_ptr<ItemArena> arena_;
-    std::vector<std::string> creationTrace_;  // the trace lines of building the chains
-    uint64_t creationSmis_ = 0;
-    uint64_t creationPortAccesses_ = 0;
 };
 
 }  // namespace boot_test

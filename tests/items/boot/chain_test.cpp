@@ -77,11 +77,11 @@ TEST_F(BootItems, EachCreationStepIsTracedAndTheHeaderAnswersItsDefault) {
         std::snprintf(line, sizeof line, "register item %08X\r\n", r.id);
         expected.push_back(line);
     }
-    EXPECT_EQ(creationTrace_, expected);
+    EXPECT_EQ(creation_.trace, expected);
     // Building reads the three lighting bytes, each once (the two that hold 0 asked twice, as a 0
     // back may be no answer); nothing else touches the BIOS or the Super I/O.
-    EXPECT_EQ(creationSmis_, 5u);
-    EXPECT_EQ(creationPortAccesses_, 5u) << "the five SMI port writes";
+    EXPECT_EQ(creation_.Counter("smi"), 5u);
+    EXPECT_EQ(creation_.Counter("port_read") + creation_.Counter("port_write"), 5u) << "the five SMI port writes";
 
     for (ItemId header : {0x100600A0u, 0x110600A0u}) {
         const ItemStatus s = Get(header);

@@ -12,18 +12,7 @@ int32_t Rail(uint32_t rail) {
     EXPECT_EQ(SimRailMillivolts(rail, &mv), 0) << rail;
     return mv;
 }
-uint32_t Reg(uint8_t address, uint8_t reg) {
-    uint32_t v = 0;
-    EXPECT_EQ(SimSmbusPeek(address, reg, &v), 0);
-    return v;
-}
-void Poke(uint8_t address, uint8_t reg, uint32_t v) { ASSERT_EQ(SimSmbusPoke(address, reg, v), 0); }
-uint64_t Transactions() { return Counter("smbus_transaction"); }
-uint32_t OcmrField(uint32_t offset, uint32_t width) {
-    uint32_t v = 0;
-    EXPECT_EQ(SimReadVariableField(kOcmr, kOcmrGuid, offset, width, &v), 0);
-    return v;
-}
+uint32_t OcmrField(uint32_t offset, uint32_t width) { return test_support::Field(kOcmr, kOcmrGuid, offset, width); }
 
 using ExternalVoltages = CpuItems;
 

@@ -5,18 +5,11 @@
 namespace cpu_test {
 namespace {
 
-uint32_t Reg(uint8_t address, uint8_t reg) {
-    uint32_t v = 0;
-    EXPECT_EQ(SimSmbusPeek(address, reg, &v), 0) << std::hex << int(address);
-    return v;
-}
-void Poke(uint8_t address, uint8_t reg, uint32_t v) { ASSERT_EQ(SimSmbusPoke(address, reg, v), 0); }
 int32_t Pmic(uint8_t address, uint32_t output) {
     int32_t v = -1;
     EXPECT_EQ(SimPmicValue(address, output, &v), 0);
     return v;
 }
-uint64_t Transactions() { return Counter("smbus_transaction"); }
 
 using PmicItems = CpuItems;
 

@@ -1,7 +1,7 @@
 // What one call of each fan and monitor class costs on the board: SMIs,
 // port accesses, lock attempts (sleeps between them) and board time. The
-// figures are printed for the record; the SMI and window counts are fixed
-// by what each class reads.
+// figures are printed for the record; the SMI and lock counts are fixed by
+// what each class reads.
 #include <cstdio>
 #include <functional>
 
@@ -13,7 +13,7 @@ namespace {
 using FanFigures = FanBoardTest;
 
 struct Cost {
-    uint64_t smis, ports, sleeps, us;
+    uint64_t smis, ports, locks, sleeps, us;
 };
 
 template <class Call>
@@ -23,7 +23,8 @@ Cost Measure(Call call) {
     SimClearPortLog();
     const uint64_t start = SimVirtualTimeUs();
     call();
-    return {Counter("smi"), Counter("port_read") + Counter("port_write"), Counter("sleep"), SimVirtualTimeUs() - start};
+    return {Counter("smi"), Counter("port_read") + Counter("port_write"), Counter("lock"), Counter("sleep"),
+            SimVirtualTimeUs() - start};
 }
 
 TEST_F(FanFigures, EachClassCostsWhatItReads) {
@@ -32,7 +33,7 @@ TEST_F(FanFigures, EachClassCostsWhatItReads) {
         const char* what;
         std::function<void()> call;
         uint64_t smis;
-        uint64_t locks;  // lock acquisitions of the call
+        uint64_t locks;  // global lock attempts of the call
     };
     const Row rows[] = {
         {"C_HWM_TEMPERATURE_ITEM GetItem", [&] { Get(0x06030012); }, 0, 1},
@@ -52,9 +53,10 @@ TEST_F(FanFigures, EachClassCostsWhatItReads) {
         const Cost c = Measure(r.call);
         std::printf("%-46s smi %llu  ports %3llu  lock attempts %llu  board time %6llu us\n", r.what,
                     static_cast<unsigned long long>(c.smis), static_cast<unsigned long long>(c.ports),
-                    static_cast<unsigned long long>(c.sleeps + r.locks),
+                    static_cast<unsigned long long>(c.locks),
                     static_cast<unsigned long long>(c.us));
         EXPECT_EQ(c.smis, r.smis) << r.what;
+        EXPECT_EQ(c.locks, r.locks) << r.what;
         EXPECT_EQ(c.sleeps, 0u) << r.what << ": an uncontended lock is taken at once";
     }
     EXPECT_EQ(Measure([&] { Get(0x06030012); }).ports, Measure([&] { Get(0x06020080); }).ports);

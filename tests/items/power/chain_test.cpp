@@ -2,28 +2,33 @@
 // created, what is offered, and what the constructors leave in the descriptors.
 #include "power_fixture.h"
 
+#include "tests/support/chain_rows.h"
+
 namespace power_test {
 namespace {
 
-constexpr ItemId kOffered[] = {
-    0x090600A0, 0x09060001, 0x09080000,
-    0x0B0600A0, 0x0B060001, 0x0B060024, 0x0B070060, 0x0B070061, 0x0B070062, 0x0B070063, 0x0B070064,
-    0x0B070065, 0x0B070066, 0x0B070067, 0x0B070068, 0x0B070069, 0x0B070070, 0x0B070071, 0x0B070072,
-    0x0B070073, 0x0B070074, 0x0B070075, 0x0B060055, 0x0B060080, 0x0B060081, 0x0B060082, 0x0B060083,
-};
-constexpr ItemId kHidden[] = {0x0B24FF00, 0x0B24FF16, 0x0B24FF84, 0x0B24FF85, 0x0B24FF86, 0x0B24FF87, 0x0B24FF88,
-                              0x0B24FF89, 0x0B24FF8A, 0x0B24FF8B, 0x0B24FF8C, 0x0B24FF8D, 0x0B24FF8E};
+// The two groups' offered rows, and their hidden settings rows, in table order.
+std::vector<ItemId> OfferedRows() {
+    std::vector<ItemId> ids = test_support::OfferedRowIds(OcProfileChain());
+    for (ItemId id : test_support::OfferedRowIds(PowerPlatformChain())) ids.push_back(id);
+    return ids;
+}
+std::vector<ItemId> HiddenRows() {
+    std::vector<ItemId> ids = test_support::HiddenRowIds(OcProfileChain());
+    for (ItemId id : test_support::HiddenRowIds(PowerPlatformChain())) ids.push_back(id);
+    return ids;
+}
 
 TEST_F(PowerItems, EveryRowIsCreatedAndTheNamedOnesAreOfferedInTableOrder) {
     BuildBoard("k900b");
     RunChain(OcProfileChain(), *arena_);
     RunChain(PowerPlatformChain(), *arena_);
-    EXPECT_EQ(Registered(), std::vector<ItemId>(std::begin(kOffered), std::end(kOffered)));
-    for (ItemId id : kHidden) {
+    EXPECT_EQ(RegisteredIds(), OfferedRows());
+    ASSERT_FALSE(HiddenRows().empty());
+    for (ItemId id : HiddenRows()) {
         ASSERT_NE(FindItemSlot(id), nullptr) << std::hex << id;
         EXPECT_NE(*FindItemSlot(id), nullptr) << "created and kept in its slot: " << std::hex << id;
     }
-    EXPECT_EQ(OcProfileChain().size() + PowerPlatformChain().size(), std::size(kOffered) + std::size(kHidden));
 }
 
 TEST_F(PowerItems, CreationTracesOfferedItemsOnlyWithTheConstructorsLines) {
@@ -84,7 +89,7 @@ TEST_F(PowerItems, VariantsHideOrHoldBackWhatTheirProcessorLacks) {
         SCOPED_TRACE(c.profile);
         Build(c.profile);
         EXPECT_EQ((Info(0x09060001).flags & ITEM_FLAG_INTERNAL) != 0, !c.customRatioOffered);
-        for (ItemId id : kOffered) {
+        for (ItemId id : OfferedRows()) {
             if (id != 0x09060001) {
                 EXPECT_EQ(Info(id).flags & ITEM_FLAG_INTERNAL, 0u) << std::hex << id;
             }

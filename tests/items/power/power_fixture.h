@@ -1,19 +1,11 @@
-// Builds groups 0x09 and 0x0B on a fresh board of the given profile, as the
-// plug-in's entry does, and reaches their items through their slots.
+// Groups 0x09 and 0x0B built on a fresh board of the given profile, and a
+// stand-in item that records what a setting item asks of the items it drives.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "firmware/discovery.h"
-#include "host/nemlo/nemlo_host.h"
-#include "plugin/chain_runner.h"
-#include "plugin/chains.h"
 #include "sim/board.h"
-#include "sim/control.h"
-#include "tests/support/item_calls.h"
+#include "tests/support/chain_board.h"
 
 namespace power_test {
 
@@ -31,16 +23,10 @@ inline constexpr ItemId kPptLimit = 0x0B060081;
 inline constexpr ItemId kPptValue = 0x0B060082;
 inline constexpr ItemId kPptPsFlag = 0x0B060083;
 
-inline uint64_t Counter(const char* name) { return SimCounterValue(static_cast<uint32_t>(SimCounterByName(name))); }
-
-inline uint32_t Field(const char* variable, const char* guid, uint32_t offset, uint32_t size = 1) {
-    uint32_t v = 0;
-    EXPECT_EQ(SimReadVariableField(variable, guid, offset, size, &v), 0) << variable << " " << offset;
-    return v;
-}
-inline void SetField(const char* variable, const char* guid, uint32_t offset, uint32_t size, uint32_t value) {
-    EXPECT_EQ(SimWriteVariableField(variable, guid, offset, size, value), 0) << variable << " " << offset;
-}
+using test_support::Counter;
+using test_support::Field;
+using test_support::RegisteredIds;
+using test_support::SetField;
 
 // The package limits as programmed, in watts at the default power unit (1/8 W).
 inline uint32_t Pl1Watts() { return (SimReadMsr(0x610) & 0x7FFF) / 8; }
@@ -64,14 +50,13 @@ private:
     std::vector<std::pair<ItemId, int32_t>>* log_;
 };
 
-class PowerItems : public ::testing::Test {
+class PowerItems : public test_support::ChainBoard {
 protected:
     void SetUp() override { Build("k900b"); }
-    void TearDown() override { EXPECT_EQ(SimOpenMappingCount(), 0u); }
 
     // A fresh board and fresh items of both groups; `beforeChains` may change the board first.
-    // The items are created as the chains create them, but offered to no registry: the library's
-    // entry points are few and bound for the life of the process (the chain tests register).
+    // The items are created as the chains create them, but offered to no registry (the chain tests
+    // register).
     template <class F = void (*)()>
     void Build(const char* profile, F beforeChains = [] {}) {
         BuildBoard(profile, beforeChains);
@@ -81,54 +66,14 @@ protected:
     }
     template <class F = void (*)()>
     void BuildBoard(const char* profile, F beforeChains = [] {}) {
-        ASSERT_EQ(SimSelectBoard(profile), 0) << profile;
-        firmware::ResetDiscovery();
-        NemloClear();
-        beforeChains();
+        SelectBoard(profile, beforeChains);
         SimClearTrace();
-        arena_ = std::make_unique<ItemArena>();
-    }
-    void CreateUnregistered(ItemChain chain) {
-        for (const ItemEntry& e : chain) {
-            ItemDescriptor d = e.descriptor;
-            if (e.offer == Offer::Hidden) d = ItemDescriptor{.id = e.descriptor.id};
-            void* memory = arena_->Allocate(e.size);
-            ASSERT_NE(memory, nullptr);
-            *e.slot = e.construct(memory, d);
-        }
     }
 
-    static C_ITEM& Item(ItemId id) {
-        C_ITEM** slot = FindItemSlot(id);
-        EXPECT_TRUE(slot != nullptr && *slot != nullptr) << std::hex << id;
-        return **slot;
-    }
-    static ItemDescriptor Info(ItemId id) {
-        ItemDescriptor d{};
-        Item(id).GetInfo(&d);
-        return d;
-    }
-    static ItemStatus Get(ItemId id) { return test_support::GetItemAsHost(Item(id)); }
+    // The items of these groups store only, unless told to apply.
     static ItemStatus Set(ItemId id, int32_t value, uint32_t operation = OP_STORE) {
-        return test_support::SetItemAsHost(Item(id), value, operation);
+        return ChainBoard::Set(id, value, operation);
     }
-    static std::vector<std::string> Trace() {
-        std::vector<std::string> lines;
-        for (uint32_t i = 0; i < SimTraceLineCount(); ++i) lines.emplace_back(SimTraceLine(i));
-        return lines;
-    }
-    static std::vector<ItemId> Registered() {
-        std::vector<ItemId> ids;
-        NemloEntry entry;
-        for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
-            ItemDescriptor d{};
-            entry.info(&d);
-            ids.push_back(d.id);
-        }
-        return ids;
-    }
-
-    std::unique_ptr<ItemArena> arena_;
 };
 
 // Puts a recording item in the slots of the given ids for the life of the object.

@@ -2,6 +2,8 @@
 // group 0x03 leaves behind, so it depends on running after it.
 #include "vrm_fixture.h"
 
+#include "tests/support/chain_rows.h"
+
 namespace vrm_test {
 namespace {
 
@@ -16,22 +18,31 @@ TEST_F(ChainOrder, GraphicsItemsAreOfferedOnlyWhereGroup3FoundGraphicsInUse) {
         const char* profile;
         bool cpuChainFirst;
         uint8_t flag;
-        uint32_t offered;
         size_t flagTraces;  // "IGD_OR_OGD = 0" once per option item
     };
-    for (const Case c : {Case{"k900b", true, 1, 12, 0}, Case{"k900b-no-igd", true, 0, 8, 9},
-                         Case{"k900b-igd-vga-off", true, 0, 8, 9},
-                         Case{"k900b", false, 0, 8, 9}}) {  // group 0x03 not run: the flag was never computed
+    for (const Case c : {Case{"k900b", true, 1, 0}, Case{"k900b-no-igd", true, 0, 9},
+                         Case{"k900b-igd-vga-off", true, 0, 9},
+                         Case{"k900b", false, 0, 9}}) {  // group 0x03 not run: the flag was never computed
         SCOPED_TRACE(std::string(c.profile) + (c.cpuChainFirst ? "" : " without group 0x03"));
         Build(c.profile, [] {}, c.cpuChainFirst);
         EXPECT_EQ(hw::IGD_OR_OGD, c.flag);
-        EXPECT_EQ(vrmOffered_, c.offered);
+        // The group's offered rows, the graphics ones only where the flag is set.
+        const std::vector<ItemId> rows = test_support::OfferedRowIds(VrmChain());
+        const std::vector<ItemId> expected =
+            c.flag != 0 ? rows : test_support::Without(rows, {std::begin(kGraphicsItems), std::end(kGraphicsItems)});
+        std::vector<ItemId> registered;
+        for (ItemId id : test_support::RegisteredIds())
+            if (test_support::GroupOf(id) == 0x0E) registered.push_back(id);
+        EXPECT_EQ(registered, expected);
+        EXPECT_EQ(creation_.offered, expected.size());
+        EXPECT_EQ(rows.size(), expected.size() + (c.flag != 0 ? 0 : std::size(kGraphicsItems)))
+            << "every graphics item is an offered row";
         for (ItemId id : kGraphicsItems) {
             EXPECT_EQ(Internal(Info(id)), c.flag == 0) << std::hex << id;
         }
         for (ItemId id : {kCpuLoadLine, kCpuFixedFrequency, kInputLoadLine}) EXPECT_FALSE(Internal(Info(id)));
         size_t flagTraces = 0;
-        for (const std::string& line : creationTrace_) flagTraces += line == "IGD_OR_OGD = 0 \r\n" ? 1 : 0;
+        for (const std::string& line : creation_.trace) flagTraces += line == "IGD_OR_OGD = 0 \r\n" ? 1 : 0;
         EXPECT_EQ(flagTraces, c.flagTraces);
         // An internal item is still created and answers through its slot.
         Poke(kVr, 0x2D, 0x44);
@@ -40,7 +51,7 @@ TEST_F(ChainOrder, GraphicsItemsAreOfferedOnlyWhereGroup3FoundGraphicsInUse) {
 }
 
 TEST_F(ChainOrder, CreatingTheGroupLeavesTheRegulatorAlone) {
-    EXPECT_EQ(creationTransactions_, 0u);
+    EXPECT_EQ(creation_.Counter("smbus_transaction"), 0u);
     EXPECT_EQ(Setting(SIM_VRM_CPU_SWITCHING_KHZ), 300) << "as the controller came out of reset";
     EXPECT_EQ(Setting(SIM_VRM_CPU_LOADLINE_UOHM), 800);
     EXPECT_EQ(Setting(SIM_VRM_INPUT_LOADLINE_UOHM), 500);

@@ -1,4 +1,4 @@
-#include "bench/item_costs/floor_coverage.h"
+#include "tests/costs/probe/floor_coverage.h"
 
 #include <algorithm>
 

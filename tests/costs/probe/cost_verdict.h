@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "bench/item_costs/cost_probe.h"
-#include "bench/item_costs/floor_row.h"
+#include "tests/costs/probe/cost_probe.h"
+#include "tests/costs/probe/floor_row.h"
 
 namespace item_costs {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdio>
 
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_run.h"
 
 namespace item_costs {
 

@@ -1,4 +1,4 @@
-#include "bench/item_costs/cost_report.h"
+#include "tests/costs/probe/cost_report.h"
 
 #include <algorithm>
 #include <string>
@@ -29,6 +29,39 @@ std::string RowLabel(const FloorRow& row) {
     if (row.op == Op::Set) label += " v=" + std::to_string(row.value) + " op=" + std::to_string(row.operation);
     if (row.data != DataForm::None) label += " " + DataText(row);
     return label;
+}
+
+// The load rows' floors, then the whole load against their sum.
+void PrintLoad(std::FILE* out, const CostRun& run) {
+    std::fprintf(out, "\n-- load (the whole load against the sum of %zu load rows) --\n", run.loadRows.size());
+    for (const FloorRow* row : run.loadRows) {
+        std::string counts;
+        for (size_t i = 0; i < kCounterColumnCount; ++i)
+            if (row->counters[i]) counts += std::string(" ") + kCounterColumns[i].column + " " + std::to_string(row->counters[i]);
+        if (counts.empty()) counts = " no hardware";
+        std::fprintf(out, "  floor %-6s%s | board %.0f us | %s\n", RowIdText(*row).c_str(), counts.c_str(), row->boardUs,
+                     row->why.c_str());
+    }
+    PrintRowLine(out, run.load, "whole load");
+}
+
+// Operations at 1.00 in counts and within the tolerance in board time, the worst, and the load.
+void PrintSummary(std::FILE* out, const CostRun& run, const std::vector<const RowVerdict*>& byRatio) {
+    size_t countsAtOne = 0, boardWithin = 0;
+    for (const RowVerdict* v : byRatio) {
+        countsAtOne += v->countsMatch;
+        boardWithin += v->boardWithin;
+    }
+    std::fprintf(out, "\n%zu operations: %zu at 1.00 in counts, %zu within %.2f in board time", byRatio.size(),
+                 countsAtOne, boardWithin, kBoardTimeTolerance);
+    if (!byRatio.empty())
+        std::fprintf(out, ", worst %s %s at %s", RowIdText(*byRatio.front()->row).c_str(),
+                     OpName(byRatio.front()->row->op), RatioText(byRatio.front()->WorstRatio()).c_str());
+    std::fprintf(out, "; load %s in counts, %s in board time, %.3f ms host CPU\n",
+                 run.load.countsMatch ? "at 1.00" : "OFF", RatioText(run.load.boardRatio).c_str(),
+                 static_cast<double>(run.load.sample.hostCpuNs) / 1e6);
+    if (byRatio.size() < run.items.size())
+        std::fprintf(out, "%zu rows could not be measured\n", run.items.size() - byRatio.size());
 }
 
 }  // namespace
@@ -65,27 +98,8 @@ void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::Plu
 
     std::fprintf(out, "\n-- item operations (measured/floor) --\n");
     for (const RowVerdict& v : run.items) PrintRowLine(out, v, ItemName(host, *v.row));
+    PrintLoad(out, run);
 
-    std::fprintf(out, "\n-- load (the whole load against the sum of %zu load rows) --\n", run.loadRows.size());
-    for (const FloorRow* row : run.loadRows)
-        std::fprintf(out, "  floor %-6s%s | board %.0f us | %s\n", RowIdText(*row).c_str(),
-                     [&] {
-                         std::string c;
-                         for (size_t i = 0; i < kCounterColumnCount; ++i)
-                             if (row->counters[i]) c += std::string(" ") + kCounterColumns[i].column + " " +
-                                                        std::to_string(row->counters[i]);
-                         return c.empty() ? std::string(" no hardware") : c;
-                     }().c_str(),
-                     row->boardUs, row->why.c_str());
-    PrintRowLine(out, run.load, "whole load");
-
-    size_t countsAtOne = 0, boardWithin = 0, measured = 0;
-    for (const RowVerdict& v : run.items) {
-        if (!v.sample.measured) continue;
-        ++measured;
-        countsAtOne += v.countsMatch;
-        boardWithin += v.boardWithin;
-    }
     std::vector<const RowVerdict*> byRatio;
     for (const RowVerdict& v : run.items)
         if (v.sample.measured) byRatio.push_back(&v);
@@ -95,16 +109,7 @@ void PrintCostReport(std::FILE* out, const CostRun& run, const test_support::Plu
     std::erase_if(byShare, [](const RowVerdict* v) { return v->sample.waits == 0 || v->sample.boardUs == 0; });
     std::stable_sort(byShare.begin(), byShare.end(),
                      [](const RowVerdict* a, const RowVerdict* b) { return a->HostShare() > b->HostShare(); });
-
-    std::fprintf(out, "\n%zu operations: %zu at 1.00 in counts, %zu within %.2f in board time", measured, countsAtOne,
-                 boardWithin, kBoardTimeTolerance);
-    if (!byRatio.empty())
-        std::fprintf(out, ", worst %s %s at %s", RowIdText(*byRatio.front()->row).c_str(),
-                     OpName(byRatio.front()->row->op), RatioText(byRatio.front()->WorstRatio()).c_str());
-    std::fprintf(out, "; load %s in counts, %s in board time, %.3f ms host CPU\n",
-                 run.load.countsMatch ? "at 1.00" : "OFF", RatioText(run.load.boardRatio).c_str(),
-                 static_cast<double>(run.load.sample.hostCpuNs) / 1e6);
-    if (measured < run.items.size()) std::fprintf(out, "%zu rows could not be measured\n", run.items.size() - measured);
+    PrintSummary(out, run, byRatio);
 
     std::fprintf(out, "\nworst %zu by ratio:\n", std::min(kWorstRatios, byRatio.size()));
     for (size_t i = 0; i < byRatio.size() && i < kWorstRatios; ++i)

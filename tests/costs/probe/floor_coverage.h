@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/item_costs/floor_row.h"
+#include "tests/costs/probe/floor_row.h"
 #include "tests/support/plugin_host.h"
 
 namespace item_costs {

@@ -8,7 +8,7 @@
 #pragma once
 #include <vector>
 
-#include "bench/item_costs/cost_probe.h"
+#include "tests/costs/probe/cost_probe.h"
 
 namespace item_costs {
 

@@ -1,4 +1,4 @@
-#include "bench/item_costs/cost_probe.h"
+#include "tests/costs/probe/cost_probe.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "bench/item_costs/load_parts.h"
+#include "tests/costs/probe/load_parts.h"
 
 #include "firmware/bios_variables.h"
 #include "firmware/global_lock.h"

@@ -1,4 +1,4 @@
-// One row of a cost floor table (bench/item_floors/*.csv): an item operation
+// One row of a cost floor table (tests/costs/floors/*.json): an item operation
 // or a part of the plug-in's load, and the hardware work and board time it
 // may cost at least.
 #pragma once
@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/costs/probe/smbus_transaction_cost.h"
+
 namespace item_costs {
 
 enum class Op { Get, Set, Load };
 enum class DataForm { None, Buffer, FromGet, Bytes };
 
-// The counted columns of a floor row, in file order, and the board's name of each counter.
+// The counters of a floor row, in report order, and the board's name of each. The data
+// counts a row's SMBus transactions by kind, and its port accesses and board time besides
+// them; each transaction adds its own port work from the cost model.
 struct CounterColumn {
     const char* column;
     const char* boardCounter;
@@ -39,7 +43,7 @@ inline constexpr int kAllGroups = -2;
 
 struct FloorRow {
     std::string file;  // file name within the floor folder
-    int line = 0;
+    std::string path;  // the row within the file: "sections[1].rows[4]"
     Op op = Op::Get;
     uint32_t id = 0;   // get/set: the item id; load: unused
     int group = 0;     // load: the group number, or kFrameGroup
@@ -48,11 +52,12 @@ struct FloorRow {
     DataForm data = DataForm::None;
     uint32_t dataSize = 0;       // Buffer, FromGet: N; Bytes: the byte count
     std::vector<uint8_t> bytes;  // Bytes
-    CounterValues counters{};
-    double boardUs = 0;
+    SmbusCounts smbus{};      // as written, by kind
+    CounterValues counters{};  // the totals, the SMBus transactions' port work included
+    double boardUs = 0;        // the total, the SMBus transactions' included
     std::string why;
 
-    std::string Where() const { return file + ":" + std::to_string(line); }
+    std::string Where() const { return file + ":" + path; }
 };
 
 const char* OpName(Op op);

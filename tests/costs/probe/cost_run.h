@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/item_costs/cost_verdict.h"
-#include "bench/item_costs/floor_coverage.h"
-#include "bench/item_costs/floor_parser.h"
+#include "tests/costs/probe/cost_verdict.h"
+#include "tests/costs/probe/floor_coverage.h"
+#include "tests/costs/probe/floor_reader.h"
 
 namespace item_costs {
 

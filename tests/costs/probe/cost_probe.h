@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/item_costs/floor_row.h"
+#include "tests/costs/probe/floor_row.h"
 #include "tests/support/plugin_host.h"
 
 namespace item_costs {

@@ -1,4 +1,4 @@
-#include "bench/item_costs/cost_run.h"
+#include "tests/costs/probe/cost_run.h"
 
 namespace item_costs {
 

@@ -1,4 +1,4 @@
-#include "bench/item_costs/cost_verdict.h"
+#include "tests/costs/probe/cost_verdict.h"
 
 #include <algorithm>
 
