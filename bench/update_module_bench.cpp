@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "flash/exports.h"
-#include "sim/bios_image.h"
-#include "sim/board.h"
+#include "sim/flash/bios_image.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
 
 namespace {

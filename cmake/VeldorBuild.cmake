@@ -69,16 +69,17 @@ endfunction()
 # A library of one layer. SOURCES are its files (relative to the calling folder); SEES names the
 # source folders its code may include, and the library gets an include root holding only those
 # (links in the build tree), so that an include of a folder it may not use fails to compile;
-# LINKS are the libraries of the layers below that it uses. A layer may include a lower layer of
-# the same folder (firmware/ and plugin/ hold two layers each); the include check
-# (tests/layers) catches that.
+# LINKS are the libraries of the layers below that it uses. A folder may be a subfolder of
+# another's (items/bios/, layer 5, inside items/, layer 6); the include check (tests/layers)
+# keeps the lower from including the upper.
 function(veldor_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;SEES;LINKS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
   set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
   foreach(folder ${L_SEES})
     if(NOT EXISTS ${root}/${folder})
-      file(MAKE_DIRECTORY ${root})
+      get_filename_component(parent ${root}/${folder} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
     endif()
   endforeach()

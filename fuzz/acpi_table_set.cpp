@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/acpi_tables.h"
-#include "sim/memory_map.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/chipset/memory_map.h"
 
 namespace acpi_fuzz {
 

@@ -24,10 +24,10 @@
 #include "firmware/global_lock.h"
 #include "flash/dsdt_lookup.h"
 #include "platform/little_endian.h"
-#include "sim/acpi_tables.h"
+#include "sim/firmware/acpi_tables.h"
 #include "sim/control.h"
-#include "sim/firmware_layout.h"
-#include "sim/memory_map.h"
+#include "sim/firmware/firmware_layout.h"
+#include "sim/chipset/memory_map.h"
 
 using namespace acpi_fuzz;
 

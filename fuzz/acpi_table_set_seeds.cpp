@@ -7,9 +7,9 @@
 
 #include "acpi_table_set.h"
 #include "replay_seeds.h"
-#include "sim/acpi_tables.h"
-#include "sim/firmware_layout.h"
-#include "sim/memory_map.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/firmware/firmware_layout.h"
+#include "sim/chipset/memory_map.h"
 
 using namespace acpi_fuzz;
 

@@ -12,7 +12,7 @@
 #include "flash/record_merge.h"
 #include "flash/update_sequence.h"
 #include "platform/little_endian.h"
-#include "sim/state_file.h"
+#include "sim/core/state_file.h"
 
 namespace {
 

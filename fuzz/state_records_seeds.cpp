@@ -5,7 +5,7 @@
 
 #include "flash/update_sequence.h"
 #include "replay_seeds.h"
-#include "sim/state_file.h"
+#include "sim/core/state_file.h"
 
 namespace {
 

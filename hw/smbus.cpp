@@ -7,6 +7,7 @@
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
 #include "hw/tick_delay.h"
+#include "platform/trace.h"
 
 namespace hw {
 namespace {
@@ -179,6 +180,23 @@ uint32_t SmbusWriteByte(uint8_t address, uint8_t command, uint8_t data) {
 
 uint32_t SmbusWriteWord(uint8_t address, uint8_t command, uint16_t data) {
     return Write(Protocol::WordData, address, command, data);
+}
+
+uint32_t SmbusUpdateByte(uint8_t address, uint8_t command, uint8_t clear, uint8_t set, const char* traceBeforeWrite,
+                         uint32_t traceArgument) {
+    uint8_t value = 0;
+    const uint32_t status = SmbusReadByte(address, command, &value);
+    if (status != HW_STATUS_SUCCESS) return status;
+    value = static_cast<uint8_t>((value & ~clear) | set);
+    if (traceBeforeWrite != nullptr) Trace(traceBeforeWrite, traceArgument, value);
+    return SmbusWriteByte(address, command, value);
+}
+
+uint32_t SmbusUpdateWord(uint8_t address, uint8_t command, uint16_t clear, uint16_t set) {
+    uint16_t value = 0;
+    const uint32_t status = SmbusReadWord(address, command, &value);
+    if (status != HW_STATUS_SUCCESS) return status;
+    return SmbusWriteWord(address, command, static_cast<uint16_t>((value & ~clear) | set));
 }
 
 }  // namespace hw

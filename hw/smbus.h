@@ -40,4 +40,13 @@ uint32_t SmbusReadWord(uint8_t address, uint8_t command, uint16_t* data);
 uint32_t SmbusWriteByte(uint8_t address, uint8_t command, uint8_t data);
 uint32_t SmbusWriteWord(uint8_t address, uint8_t command, uint16_t data);
 
+// A register's bits of `clear` cleared, then those of `set` set, as one read
+// and one write built from that read: a failed read writes nothing.
+// `traceBeforeWrite` (may be null) is traced before the write with
+// `traceArgument` and the value about to be written. HW_STATUS_SUCCESS, or
+// HW_STATUS_DEVICE_ERROR when the read or the write failed.
+uint32_t SmbusUpdateByte(uint8_t address, uint8_t command, uint8_t clear, uint8_t set,
+                         const char* traceBeforeWrite = nullptr, uint32_t traceArgument = 0);
+uint32_t SmbusUpdateWord(uint8_t address, uint8_t command, uint16_t clear, uint16_t set);
+
 }  // namespace hw

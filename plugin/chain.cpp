@@ -54,4 +54,15 @@ void RunChain(ItemChain chain, ItemArena& arena) {
     }
 }
 
+void RunAllChains() {
+    for (ChainSource chain : ChainOrder()) RunChain(chain(), PluginArena());
+}
+
+C_ITEM** FindItemSlot(ItemId id) {
+    for (ChainSource chain : ChainOrder())
+        for (const ItemEntry& entry : chain())
+            if (entry.descriptor.id == id) return entry.slot;
+    return nullptr;
+}
+
 }  // namespace plugin

@@ -1,10 +1,9 @@
 // Running the registration chains: creating each row's item in the arena and
 // offering it to the host's registry.
 #pragma once
-#include <span>
-
-#include "plugin/arena.h"
-#include "plugin/chain.h"
+#include "items/chains.h"
+#include "model/arena.h"
+#include "model/chain.h"
 
 namespace plugin {
 
@@ -13,14 +12,6 @@ const ItemEntry* RunCreationStep(ItemChain chain, const ItemEntry* step, ItemAre
 
 // Runs a chain's steps from its first until a step returns nothing.
 void RunChain(ItemChain chain, ItemArena& arena);
-
-// A group's table (see plugin/chains.h).
-using ChainSource = ItemChain (*)();
-
-// The twelve chains of the plug-in, in the order they run; places without a
-// group hold an empty chain. The one list: the library runs it, lookups and
-// the tables' self-check walk it.
-std::span<const ChainSource> ChainOrder();
 
 // Runs the twelve chains in order in the plug-in's arena.
 void RunAllChains();

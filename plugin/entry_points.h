@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/chains.h"
-#include "plugin/items.h"
+#include "items/chains.h"
+#include "model/items.h"
 #include "plugin/registry.h"
 
 namespace plugin {

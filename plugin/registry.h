@@ -3,7 +3,7 @@
 // item gets entry points of its own.
 #pragma once
 #include "platform/callconv.h"
-#include "plugin/item_types.h"
+#include "model/item_types.h"
 
 using ItemInfoProc = void(KCDECL*)(ItemDescriptor* descriptor);
 using ItemGetProc = void(KCDECL*)(ItemStatus* pStatus);

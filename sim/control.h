@@ -13,8 +13,6 @@
 #include "sim/control/exact_mappings.h"
 #include "sim/control/fans.h"
 #include "sim/control/faults.h"
-#include "sim/control/fault_checks.h"
-#include "sim/control/faults_checked.h"
 #include "sim/control/firmware.h"
 #include "sim/control/global_lock_state.h"
 #include "sim/control/flash.h"

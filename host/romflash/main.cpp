@@ -25,7 +25,7 @@
 #include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
 #include "nlohmann/json.hpp"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "sim/control.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 
 namespace romflash {
 namespace {

@@ -7,7 +7,7 @@
 #include "flash/region_table.h"
 #include "host/common/files.h"
 #include "host/romflash/capsule_file.h"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "sim/control.h"
 
 namespace romflash {

@@ -1,7 +1,7 @@
 // Group 0x10 (boot): the item table, in creation order.
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 #include "items/boot/enter_setup_item.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 

@@ -1,7 +1,7 @@
 // "Enter Bios Setting": asks the firmware to stop in its setup on the next
 // start, through the UEFI indication bit in "OsIndications".
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

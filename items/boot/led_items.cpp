@@ -2,7 +2,7 @@
 
 #include "firmware/bios_variable_names.h"
 #include "firmware/global_lock.h"
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "items/boot/lighting_code.h"
 
 namespace plugin {

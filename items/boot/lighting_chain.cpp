@@ -1,7 +1,7 @@
 // Group 0x13 (lighting): the item table, in creation order. The group has no
 // header; the switches read "GLIM WDL", so it comes first.
 #include "items/boot/led_items.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 

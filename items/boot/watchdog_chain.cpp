@@ -1,6 +1,6 @@
 // Group 0x11 (watchdog): the item table, in creation order.
 #include "items/boot/watchdog_item.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

@@ -1,7 +1,7 @@
 // "AVX Offset": the ratio offset applied while AVX code runs, bits 9:5 of the
 // mailbox's AVX word (read with command 0x1A, written with 0x1B).
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

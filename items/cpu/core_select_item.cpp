@@ -1,6 +1,6 @@
 #include "items/cpu/core_select_item.h"
 
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "items/cpu/ratio_staging.h"
 
 namespace plugin {

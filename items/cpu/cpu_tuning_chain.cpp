@@ -15,8 +15,8 @@
 #include "items/cpu/ring_ratio_item.h"
 #include "items/cpu/turbo_ratio_item.h"
 #include "items/cpu/vrm_voltage_item.h"
-#include "firmware/nvram_items.h"
-#include "plugin/chains.h"
+#include "items/bios/nvram_items.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

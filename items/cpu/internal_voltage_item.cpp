@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "hw/msr.h"
 #include "hw/oc_mailbox.h"
 #include "items/cpu/cpu_msrs.h"
+#include "model/host_block.h"
 #include "platform/trace.h"
 
 namespace plugin {
@@ -27,12 +28,10 @@ void TraceSettings(const char* const (&lines)[4], const hw::VfSettings& s) {
     for (int i = 0; i < 4; ++i) Trace(lines[i], values[i]);
 }
 
-// Pair i of the host's setting list (the block may be unaligned).
-void ReadPair(const void* list, uint32_t i, uint32_t* key, int32_t* value) {
-    uint32_t pair[2];
-    std::memcpy(pair, static_cast<const uint8_t*>(list) + 8 * i, sizeof pair);
-    *key = pair[0];
-    *value = static_cast<int32_t>(pair[1]);
+// Pair i of the host's setting list: words 2i and 2i + 1 of its block.
+void ReadPair(const ItemStatus& block, uint32_t i, uint32_t* key, int32_t* value) {
+    *key = BlockWord(block, 2 * i);
+    *value = static_cast<int32_t>(BlockWord(block, 2 * i + 1));
 }
 
 }  // namespace
@@ -91,11 +90,11 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::GetInternalVoltage(ItemStatus* pStatus, uint
     TraceSettings(kCurrentSettingsTrace, s);
 }
 
-bool C_GROUP3_CPU_INTERNAL_VOLTAGE::ValidList(const void* list, uint32_t pairCount) const {
+bool C_GROUP3_CPU_INTERNAL_VOLTAGE::ValidList(const ItemStatus& block, uint32_t pairCount) const {
     for (uint32_t i = 0; i < pairCount; ++i) {
         uint32_t key = 0;
         int32_t value = 0;
-        ReadPair(list, i, &key, &value);
+        ReadPair(block, i, &key, &value);
         if (key == kListEnd) break;
         switch (key) {
         case kOffset:
@@ -121,9 +120,8 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage(ItemStatus* pStatus, uint
         pStatus->status = STATUS_FAILED;
         return;
     }
-    const void* list = pStatus->data;
     const uint32_t pairCount = pStatus->dataSize / 8;
-    if (!ValidList(list, pairCount)) {
+    if (!ValidList(*pStatus, pairCount)) {
         pStatus->status = STATUS_FAILED;
         return;
     }
@@ -152,7 +150,7 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage(ItemStatus* pStatus, uint
     for (uint32_t i = 0; i < pairCount; ++i) {
         uint32_t key = 0;
         int32_t value = 0;
-        ReadPair(list, i, &key, &value);
+        ReadPair(*pStatus, i, &key, &value);
         if (key == kListEnd) break;
         Trace(row_->pairTrace, key, value);
         if (key == kOffset) {

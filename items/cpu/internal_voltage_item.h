@@ -57,7 +57,7 @@ public:
     void SetInternalVoltage(ItemStatus* pStatus, uint8_t domain);
 
 private:
-    bool ValidList(const void* list, uint32_t pairCount) const;
+    bool ValidList(const ItemStatus& block, uint32_t pairCount) const;
 
     const InternalVoltageRow* row_;
     VoltageSettingsBlock settings_;

@@ -1,8 +1,8 @@
 #include "items/cpu/misc_voltage_item.h"
 
 #include "hw/pch_gpio.h"
+#include "hw/hw_status.h"
 #include "hw/smbus.h"
-#include "items/cpu/smbus_update.h"
 #include "platform/trace.h"
 
 namespace plugin {
@@ -33,7 +33,7 @@ void C_MISC_VOLTAGE::SetItem(ItemStatus* pStatus) {
         const int32_t steps = index >= savedDefault ? index - savedDefault : savedDefault - index;
         if (steps > kMagnitude) return false;  // beyond what the register's magnitude holds
         const uint8_t code = static_cast<uint8_t>(index >= savedDefault ? steps : steps | kBelow);
-        const bool written = SmbusPutByte(AddressByte >> 1, DeviceRegister, code);
+        const bool written = hw::SmbusWriteByte(AddressByte >> 1, DeviceRegister, code) == hw::HW_STATUS_SUCCESS;
         Trace("C_MISC_VOLTAGE::SetItem nVolIndex = %x\n", code);
         return written;
     });

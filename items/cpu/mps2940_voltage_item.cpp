@@ -1,7 +1,7 @@
 #include "items/cpu/mps2940_voltage_item.h"
 
+#include "hw/hw_status.h"
 #include "hw/smbus.h"
-#include "items/cpu/smbus_update.h"
 #include "platform/trace.h"
 
 namespace plugin {
@@ -45,15 +45,15 @@ bool C_MPS2940_VOLTAGE::Apply(int32_t index) {
         const int32_t off = index - bOverflow;
         if (off > 0x7F) return false;  // the offset register holds 0 .. 0x7F upwards
         Trace("bVccinoffsetData  : 0x%x\n", off);
-        return SmbusUpdateWord(kRegulator, OffsetReg, kLowByte, static_cast<uint16_t>(off)) &&
-               SmbusUpdateWord(kRegulator, VidReg, kLowByte, 0xFF) &&
-               SmbusUpdateWord(kRegulator, ModeReg, kVidOnly, kManual);
+        return hw::SmbusUpdateWord(kRegulator, OffsetReg, kLowByte, static_cast<uint16_t>(off)) == hw::HW_STATUS_SUCCESS &&
+               hw::SmbusUpdateWord(kRegulator, VidReg, kLowByte, 0xFF) == hw::HW_STATUS_SUCCESS &&
+               hw::SmbusUpdateWord(kRegulator, ModeReg, kVidOnly, kManual) == hw::HW_STATUS_SUCCESS;
     }
-    if (!SmbusUpdateWord(kRegulator, OffsetReg, kLowByte, 0)) return false;
+    if (hw::SmbusUpdateWord(kRegulator, OffsetReg, kLowByte, 0) != hw::HW_STATUS_SUCCESS) return false;
     const uint8_t vid = static_cast<uint8_t>(index + ManualDef);
     Trace("bVccinData  : 0x%x\n", vid);
-    return SmbusUpdateWord(kRegulator, VidReg, kLowByte, vid) &&
-           SmbusUpdateWord(kRegulator, ModeReg, 0, kVidOnly | kManual);
+    return hw::SmbusUpdateWord(kRegulator, VidReg, kLowByte, vid) == hw::HW_STATUS_SUCCESS &&
+           hw::SmbusUpdateWord(kRegulator, ModeReg, 0, kVidOnly | kManual) == hw::HW_STATUS_SUCCESS;
 }
 
 }  // namespace plugin

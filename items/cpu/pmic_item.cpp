@@ -4,7 +4,6 @@
 
 #include "hw/hw_status.h"
 #include "hw/smbus.h"
-#include "items/cpu/smbus_update.h"
 
 namespace plugin {
 namespace {
@@ -110,7 +109,7 @@ void C_PMIC_ITEM::SetItem(ItemStatus* pStatus) {
     for (uint8_t address = kFirstPmic; address < kPastPmics; ++address) {
         if (s == kPmicSelectAll ? !Present(address) : address != only) continue;
         for (uint8_t i = 0; i < row_->registerCount; ++i)
-            if (!SmbusUpdateByte(address, row_->registers[i], fieldMask, bits)) {
+            if (hw::SmbusUpdateByte(address, row_->registers[i], fieldMask, bits) != hw::HW_STATUS_SUCCESS) {
                 pStatus->status = STATUS_FAILED;
                 return;
             }

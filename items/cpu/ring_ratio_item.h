@@ -1,7 +1,7 @@
 // "CPU Cache Ratio": the cache (ring) ratio, read from MSR 0x620 and set live
 // into both of its limits and into the cache domain's ratio ceiling.
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

@@ -1,6 +1,6 @@
 #include "items/cpu/turbo_ratio_item.h"
 
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "hw/msr.h"
 #include "hw/oc_mailbox.h"
 #include "items/cpu/core_select_item.h"

@@ -1,8 +1,8 @@
 #include "items/cpu/vrm_voltage_item.h"
 
 #include "hw/igd.h"
+#include "hw/hw_status.h"
 #include "hw/smbus.h"
-#include "items/cpu/smbus_update.h"
 #include "platform/trace.h"
 
 namespace plugin {
@@ -82,24 +82,24 @@ void C_VRM_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
 
 bool C_VRM_VOLTAGE_ITEM::WriteOffsets(uint8_t value) {
     for (uint8_t i = 0; i < row_->offsetRegCount; ++i)
-        if (!SmbusPutByte(kController, row_->offsetRegs[i], value)) return false;
+        if (hw::SmbusWriteByte(kController, row_->offsetRegs[i], value) != hw::HW_STATUS_SUCCESS) return false;
     return true;
 }
 
 // Manual VID in force, offset off; a code past the highest VID puts the rest
 // into the offset registers and enables them.
 bool C_VRM_VOLTAGE_ITEM::SetFixed(int32_t index) {
-    if (!SmbusUpdateByte(kController, ModeReg1, 0, kModeManualVid)) return false;
-    if (!SmbusUpdateByte(kController, ModeReg2, kModeOffsetEnable, 0)) return false;
+    if (hw::SmbusUpdateByte(kController, ModeReg1, 0, kModeManualVid) != hw::HW_STATUS_SUCCESS) return false;
+    if (hw::SmbusUpdateByte(kController, ModeReg2, kModeOffsetEnable, 0) != hw::HW_STATUS_SUCCESS) return false;
     ModeValue2 &= ~kModeOffsetEnable;
     int32_t code = kFirstCode + index - savedDefault;
     if (code > kLastCode) {
         if (!WriteOffsets(static_cast<uint8_t>(code - kLastCode))) return false;
-        if (!SmbusUpdateByte(kController, ModeReg2, 0, kModeOffsetEnable)) return false;
+        if (hw::SmbusUpdateByte(kController, ModeReg2, 0, kModeOffsetEnable) != hw::HW_STATUS_SUCCESS) return false;
         ModeValue2 |= kModeOffsetEnable;
         code = kLastCode;
     }
-    if (!SmbusPutByte(kController, VoltageReg, static_cast<uint8_t>(code))) return false;
+    if (hw::SmbusWriteByte(kController, VoltageReg, static_cast<uint8_t>(code)) != hw::HW_STATUS_SUCCESS) return false;
     Trace("C_VRM_VOLTAGE_ITEM::SetItem Code : 0x%x\n", code);
     return true;
 }
@@ -107,8 +107,8 @@ bool C_VRM_VOLTAGE_ITEM::SetFixed(int32_t index) {
 // The processor's own VID, plus a signed step count.
 bool C_VRM_VOLTAGE_ITEM::SetOffset(int32_t index) {
     const uint8_t step = static_cast<uint8_t>(index - kNoOffset);
-    if (!SmbusUpdateByte(kController, ModeReg1, kModeManualVid, 0)) return false;
-    if (!SmbusUpdateByte(kController, ModeReg2, 0, kModeOffsetEnable)) return false;
+    if (hw::SmbusUpdateByte(kController, ModeReg1, kModeManualVid, 0) != hw::HW_STATUS_SUCCESS) return false;
+    if (hw::SmbusUpdateByte(kController, ModeReg2, 0, kModeOffsetEnable) != hw::HW_STATUS_SUCCESS) return false;
     if (!WriteOffsets(step)) return false;
     Trace("C_VRM_VOLTAGE_ITEM::SetItem Code : 0x%x\n", step);
     return true;

@@ -1,7 +1,7 @@
 // Group 0x04 (fan control): the item table, in creation order.
 #include "items/fan/fan_header_rows.h"
 #include "items/fan/fan_items.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

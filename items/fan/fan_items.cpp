@@ -6,7 +6,7 @@
 #include "hw/super_io.h"
 #include "hw/super_io_hwm.h"
 #include "items/fan/fan_channels.h"
-#include "items/fan/host_block.h"
+#include "model/host_block.h"
 #include "platform/trace.h"
 
 namespace plugin {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 
 namespace plugin {
 

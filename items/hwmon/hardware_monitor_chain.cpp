@@ -1,8 +1,8 @@
 // Group 0x06 (hardware monitor): the item table, in creation order.
 #include "items/fan/fan_header_rows.h"
 #include "items/hwmon/hwm_items.h"
+#include "items/chains.h"
 #include "items/hwmon/hwm_sensor_table.h"
-#include "plugin/chains.h"
 
 namespace plugin {
 namespace {

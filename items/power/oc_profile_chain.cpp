@@ -1,8 +1,8 @@
 // Group 0x09 (overclocking profile): the item table, in creation order.
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 #include "items/power/oc_profile_items.h"
 #include "items/power/power_slots.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

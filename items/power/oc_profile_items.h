@@ -2,7 +2,7 @@
 // (offered only where the turbo ratio limits are programmable) and the BIOS's
 // overclocking mode.
 #pragma once
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 
 namespace plugin {
 

@@ -1,13 +1,13 @@
 // Group 0x0B (power and platform): the item table, in creation order. The
 // turbo profile, power-save and package power items reach the rows they read
 // through the slots their rows name; the hidden fields come first.
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 #include "items/power/power_save_c_state_item.h"
 #include "items/power/power_slots.h"
 #include "items/power/ppt_item.h"
 #include "items/power/system_performance_item.h"
 #include "items/power/turbo_profile_item.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

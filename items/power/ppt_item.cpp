@@ -1,6 +1,6 @@
 #include "items/power/ppt_item.h"
 
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 #include "platform/trace.h"
 
 namespace plugin {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hw/package_power.h"
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

@@ -1,7 +1,7 @@
 // "System Performance": a byte the host keeps in the item for as long as the
 // library is loaded; nothing behind it.
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

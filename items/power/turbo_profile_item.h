@@ -1,7 +1,7 @@
 // "Set Turbo Profile": writes the profile number and its "profile 0" flag
 // into the BIOS's overclocking settings; always answers profile 1.
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace plugin {
 

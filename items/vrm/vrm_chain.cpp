@@ -5,7 +5,7 @@
 #include "items/vrm/vrm_codes.h"
 #include "items/vrm/vrm_frequency_item.h"
 #include "items/vrm/vrm_option_item.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 
 namespace plugin {
 namespace {

@@ -9,17 +9,14 @@ namespace {
 
 constexpr uint8_t kWholeRegister = 0xFF;
 
-// Reads the register when bits are kept; false when that read or the write failed.
+// A plain write when no bits are kept, else the bus's update of the register.
 bool PutBits(uint8_t device, uint8_t reg, uint8_t keep, uint8_t bits, const char* traceBeforeWrite = nullptr,
              uint32_t index = 0) {
-    uint8_t value = bits;
-    if (keep != 0) {
-        uint8_t old = 0;
-        if (hw::SmbusReadByte(device, reg, &old) != hw::HW_STATUS_SUCCESS) return false;
-        value = static_cast<uint8_t>((old & keep) | bits);
-    }
-    if (traceBeforeWrite != nullptr) Trace(traceBeforeWrite, index, value);
-    return hw::SmbusWriteByte(device, reg, value) == hw::HW_STATUS_SUCCESS;
+    if (keep != 0)
+        return hw::SmbusUpdateByte(device, reg, static_cast<uint8_t>(~keep), bits, traceBeforeWrite, index) ==
+               hw::HW_STATUS_SUCCESS;
+    if (traceBeforeWrite != nullptr) Trace(traceBeforeWrite, index, bits);
+    return hw::SmbusWriteByte(device, reg, bits) == hw::HW_STATUS_SUCCESS;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "firmware/discovery.h"
-#include "sim/acpi_tables.h"
+#include "sim/firmware/acpi_tables.h"
 #include "sim/control.h"
-#include "sim/memory_map.h"
+#include "sim/chipset/memory_map.h"
 #include "tests/support/board_probes.h"
 
 using namespace firmware;

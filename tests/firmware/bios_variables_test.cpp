@@ -5,9 +5,9 @@
 
 #include "firmware/bios_variable_names.h"
 #include "firmware_fixture.h"
-#include "sim/acpi_tables.h"
-#include "sim/firmware_layout.h"
-#include "sim/uefi_variables.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/firmware/firmware_layout.h"
+#include "sim/firmware/uefi_variables.h"
 
 using namespace firmware;
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "firmware_fixture.h"
-#include "sim/acpi_tables.h"
-#include "sim/global_lock_firmware.h"
-#include "sim/pm1_event_block.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/firmware/global_lock_firmware.h"
+#include "sim/chipset/pm1_event_block.h"
 
 using namespace firmware;
 

@@ -1,16 +1,16 @@
-#include "firmware/nvram_items.h"
+#include "items/bios/nvram_items.h"
 
 #include "tests/support/item_calls.h"
-#include "firmware/hidden_items.h"
+#include "items/bios/hidden_items.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "firmware_fixture.h"
-#include "sim/acpi_tables.h"
-#include "sim/board.h"
-#include "sim/firmware_layout.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/core/board.h"
+#include "sim/firmware/firmware_layout.h"
 
 using namespace firmware;
 using namespace plugin;

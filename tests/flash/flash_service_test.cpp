@@ -7,7 +7,7 @@
 
 #include "flash/flash_interface.h"
 #include "flash/module_state.h"
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
 
 using namespace floq;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flash/variable_mailbox.h"
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
 
 using namespace floq;

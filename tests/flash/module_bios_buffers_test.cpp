@@ -4,10 +4,10 @@
 #include <map>
 
 #include "module_fixture.h"
-#include "sim/acpi_tables.h"
-#include "sim/flash_buffers.h"
-#include "sim/memory_map.h"
-#include "sim/variable_mailbox.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/firmware/flash_buffers.h"
+#include "sim/chipset/memory_map.h"
+#include "sim/firmware/variable_mailbox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/memory_map.h"
+#include "sim/chipset/memory_map.h"
 
 void UpdateModule::SetUp() {
     ASSERT_EQ(SimSelectBoard(BoardName()), 0);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "module_fixture.h"
-#include "sim/variable_mailbox.h"
+#include "sim/firmware/variable_mailbox.h"
 
 namespace {
 

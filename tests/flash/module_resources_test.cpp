@@ -1,8 +1,8 @@
 // What the module maps and allocates, per exported call, on boards with and
 // without the BIOS's own buffers.
 #include "module_fixture.h"
-#include "sim/flash_buffers.h"
-#include "sim/memory_map.h"
+#include "sim/firmware/flash_buffers.h"
+#include "sim/chipset/memory_map.h"
 
 namespace {
 

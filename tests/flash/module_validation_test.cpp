@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "module_fixture.h"
-#include "sim/memory_map.h"
+#include "sim/chipset/memory_map.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "hw/tick_delay.h"
 #include "hw/voltage_conversion.h"
 #include "platform/os.h"
-#include "sim/board.h"
-#include "sim/cost_model.h"
+#include "sim/core/board.h"
+#include "sim/core/cost_model.h"
 #include "sim/control.h"
 #include "tests/support/board_probes.h"
 

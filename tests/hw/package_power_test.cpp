@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hw/package_power.h"
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
 #include "tests/support/board_probes.h"
 

@@ -8,10 +8,10 @@
 #include "hw/pci_config.h"
 #include "hw/phys_mapping.h"
 #include "hw/port_io.h"
-#include "sim/board.h"
-#include "sim/chipset_layout.h"
+#include "sim/core/board.h"
+#include "sim/chipset/chipset_layout.h"
 #include "sim/control.h"
-#include "sim/memory_map.h"
+#include "sim/chipset/memory_map.h"
 #include "tests/support/board_probes.h"
 
 using namespace hw;

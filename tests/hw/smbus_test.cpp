@@ -332,4 +332,71 @@ TEST_F(Smbus, EachOperationIsOneTransactionOfItsBusTime) {
     }
 }
 
+// An update is one read and one write built from it; a failed read writes nothing, and a
+// failed write leaves the register as it was.
+TEST_F(Smbus, AnUpdateChangesOnlyItsBitsInOneReadAndOneWrite) {
+    struct Case {
+        const char* what;
+        bool word;
+        uint8_t address, command;
+        uint16_t before, clear, set;
+        const char* fault;  // armed on the update's first transaction plus `skip`; null: none
+        uint32_t skip;
+        uint32_t status;
+        uint16_t after;
+        uint64_t transactions;
+    };
+    constexpr uint8_t kVr = hw::kSmbusVrController, kRail = hw::kSmbusInputRailRegulator;
+    const Case cases[] = {
+        {"byte", false, kVr, 0x14, 0xA5, 0x0F, 0x03, nullptr, 0, HW_STATUS_SUCCESS, 0xA3, 2},
+        {"byte, set only", false, kVr, 0x14, 0x80, 0x00, 0x01, nullptr, 0, HW_STATUS_SUCCESS, 0x81, 2},
+        {"byte, every bit cleared still reads", false, kVr, 0x14, 0x5A, 0xFF, 0x3C, nullptr, 0, HW_STATUS_SUCCESS,
+         0x3C, 2},
+        {"word", true, kRail, 0xE4, 0x12AB, 0x00FF, 0x0042, nullptr, 0, HW_STATUS_SUCCESS, 0x1242, 2},
+        {"byte, read refused", false, kVr, 0x14, 0xA5, 0x0F, 0x03, "smbus_read_nack", 0, HW_STATUS_DEVICE_ERROR,
+         0xA5, 1},
+        {"word, read refused", true, kRail, 0xE4, 0x12AB, 0x00FF, 0x0042, "smbus_read_nack", 0,
+         HW_STATUS_DEVICE_ERROR, 0x12AB, 1},
+        {"byte, write refused", false, kVr, 0x14, 0xA5, 0x0F, 0x03, "smbus_nack", 1, HW_STATUS_DEVICE_ERROR, 0xA5, 2},
+        {"word, write refused", true, kRail, 0xE4, 0x12AB, 0x00FF, 0x0042, "smbus_nack", 1, HW_STATUS_DEVICE_ERROR,
+         0x12AB, 2},
+    };
+    hw::FindSmbusBase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimClearFaults();
+        ASSERT_EQ(SimSmbusPoke(c.address, c.command, c.before), 0);
+        if (c.fault) SimArmFault(FaultKind(c.fault), c.skip, 1);
+        SimResetCounters();
+        const uint32_t status =
+            c.word ? hw::SmbusUpdateWord(c.address, c.command, c.clear, c.set)
+                   : hw::SmbusUpdateByte(c.address, c.command, static_cast<uint8_t>(c.clear),
+                                         static_cast<uint8_t>(c.set));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(Peek(c.address, c.command), c.after);
+        EXPECT_EQ(Counter("smbus_transaction"), c.transactions);
+        ExpectReleased();
+    }
+}
+
+// The traced update names the value it is about to write, and only once it has one.
+TEST_F(Smbus, ATracedUpdateTracesTheValueBeforeItsWrite) {
+    hw::FindSmbusBase();
+    for (const bool readRefused : {false, true}) {
+        SCOPED_TRACE(readRefused ? "read refused" : "read answered");
+        SimClearFaults();
+        ASSERT_EQ(SimSmbusPoke(hw::kSmbusInputRailRegulator, 0x1B, 0xA7), 0);
+        if (readRefused) SimArmFault(FaultKind("smbus_read_nack"), 0, 1);
+        SimClearTrace();
+        hw::SmbusUpdateByte(hw::kSmbusInputRailRegulator, 0x1B, 0x0F, 0x02, "index 0x%x bData=%x \n", 5);
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; i < SimTraceLineCount(); ++i) lines.emplace_back(SimTraceLine(i));
+        if (readRefused) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"index 0x5 bData=A2 \r\n"});
+        }
+    }
+}
+
 }  // namespace

@@ -3,36 +3,49 @@
 # or host/, or at a header that is not one of ours.
 #   cmake -DROOT=<source dir> -P include_check.cmake
 #
-# Layers, each using only those below it (the first pattern that matches a path decides):
-#   1 platform/                                  OS seams and the trace
-#   2 hw/                                        driver header and hardware services
-#   3 firmware/ (but its *_items files)          ACPI tables, BIOS variable service, global lock
-#   4 plugin/ item_types.h items.* arena.* chain.h   the item model and the item-table rows
-#   5 firmware/*_items.*                         BIOS-setting item classes
-#   6 items/, plugin/chains.h, plugin/*_items.cpp    the item groups and their tables
-#   7 plugin/ (the rest)                         chains, entry points, library entry
+# Layers, each using only those below it, one folder each (a path's first folder in this list
+# decides; items/bios/ is listed before items/):
+#   1 platform/     OS seams and the trace
+#   2 hw/           driver header and hardware services
+#   3 firmware/     ACPI tables, BIOS variable service, global lock
+#   4 model/        the item model: item types, base classes, arena, item-table rows
+#   5 items/bios/   BIOS-setting item classes
+#   6 items/        the item groups and their tables, and the one chain list
+#   7 plugin/       chain runner, entry points, library entry
 #   flash/ (the update module) uses layers 1 to 3 and itself; nothing else uses it.
+cmake_policy(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "give -DROOT=<source dir>")
 endif()
 
-set(layer_patterns
-  "^platform/" 1
-  "^hw/" 2
-  "^firmware/[^/]*_items\\.(h|cpp)$" 5
-  "^firmware/" 3
-  "^plugin/(item_types\\.h|items\\.(h|cpp)|arena\\.(h|cpp)|chain\\.h)$" 4
-  "^plugin/(chains\\.h|[^/]*_items\\.cpp)$" 6
-  "^items/" 6
-  "^plugin/" 7
-  "^flash/" flash)
+set(layer_folders
+  platform 1
+  hw 2
+  firmware 3
+  model 4
+  items/bios 5
+  items 6
+  plugin 7
+  flash flash)
+
+# The top folders of the deliverables, from that list.
+set(deliverable_folders "")
+set(folders ${layer_folders})
+while(folders)
+  list(POP_FRONT folders folder layer)
+  string(REGEX MATCH "^[^/]*" top "${folder}")
+  list(APPEND deliverable_folders ${top})
+endwhile()
+list(REMOVE_DUPLICATES deliverable_folders)
 
 # The layer of a path relative to ROOT, or "" when it is no deliverable's.
 function(layer_of path out)
-  set(patterns ${layer_patterns})
-  while(patterns)
-    list(POP_FRONT patterns pattern layer)
-    if(path MATCHES "${pattern}")
+  set(folders ${layer_folders})
+  while(folders)
+    list(POP_FRONT folders folder layer)
+    string(LENGTH "${folder}/" length)
+    string(SUBSTRING "${path}" 0 ${length} head)
+    if(head STREQUAL "${folder}/")
       set(${out} ${layer} PARENT_SCOPE)
       return()
     endif()
@@ -54,8 +67,10 @@ function(may_include from to out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/platform/* ${ROOT}/hw/* ${ROOT}/firmware/* ${ROOT}/plugin/*
-     ${ROOT}/items/* ${ROOT}/flash/*)
+set(globs ${deliverable_folders})
+list(TRANSFORM globs PREPEND "${ROOT}/")
+list(TRANSFORM globs APPEND "/*")
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${globs})
 list(FILTER sources INCLUDE REGEX "\\.(h|cpp)$")
 list(SORT sources)
 
@@ -73,7 +88,7 @@ foreach(source ${sources})
     set(quoted ${CMAKE_MATCH_1})
     set(header ${CMAKE_MATCH_2})
     string(REGEX MATCH "^[^/]*" folder "${header}")
-    if(quoted STREQUAL "<" AND NOT folder MATCHES "^(platform|hw|firmware|plugin|items|flash|sim|host)$")
+    if(quoted STREQUAL "<" AND NOT folder IN_LIST deliverable_folders AND NOT folder MATCHES "^(sim|host)$")
       continue()  # a system or standard header
     endif()
     math(EXPR checked "${checked} + 1")

@@ -10,7 +10,7 @@
 #include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
 #include "tests/support/board_variants.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/nemlo/nemlo_host.h"
-#include "plugin/chain.h"
+#include "model/chain.h"
 #include "plugin/chain_runner.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"

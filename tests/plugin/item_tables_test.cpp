@@ -9,7 +9,7 @@
 #include "firmware/discovery.h"
 #include "host/nemlo/nemlo_host.h"
 #include "plugin/chain_runner.h"
-#include "plugin/chains.h"
+#include "items/chains.h"
 #include "plugin/entry_points.h"
 #include "sim/control.h"
 #include "tests/plugin/chain_facts.h"

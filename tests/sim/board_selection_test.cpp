@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
-#include "sim/memory_map.h"
+#include "sim/chipset/memory_map.h"
 
 TEST(BoardSelection, NamingBuildsNothingAndEachSelectionBuildsOneBoard) {
     ASSERT_EQ(sim::Board::BuildCount(), 0u) << "nothing is built before the board is used";

@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 #include "hw/kesmo.h"
-#include "sim/acpi_tables.h"
-#include "sim/board.h"
-#include "sim/chipset_layout.h"
+#include "sim/firmware/acpi_tables.h"
+#include "sim/core/board.h"
+#include "sim/chipset/chipset_layout.h"
 #include "sim/control.h"
-#include "sim/firmware_layout.h"
-#include "sim/memory_map.h"
-#include "sim/pm1_event_block.h"
-#include "sim/uefi_variables.h"
+#include "sim/firmware/firmware_layout.h"
+#include "sim/chipset/memory_map.h"
+#include "sim/chipset/pm1_event_block.h"
+#include "sim/firmware/uefi_variables.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "hw/kesmo.h"
-#include "sim/bios_image.h"
-#include "sim/board.h"
+#include "sim/flash/bios_image.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
-#include "sim/flash_chip.h"
+#include "sim/flash/flash_chip.h"
+#include "sim/core/machine.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace img = sim::image;
 class FlashWindow : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(SimSelectBoard("k900b"), 0); }
-    sim::FlashChip& Chip() { return *sim::Board::Instance().Find<sim::FlashChip>(); }
+    sim::FlashChip& Chip() { return sim::Board::Instance().Devices().flashChip; }
 };
 
 TEST_F(FlashWindow, ShowsTheChipsCellsAsTheyChangeAndKeepsItsOwnWritesApart) {

@@ -10,10 +10,10 @@
 
 #include "hw/kesmo.h"
 #include "platform/os.h"
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "sim/control.h"
-#include "sim/memory_map.h"
-#include "sim/state_file.h"
+#include "sim/chipset/memory_map.h"
+#include "sim/core/state_file.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "hw/kesmo.h"
-#include "sim/acpi_tables.h"
+#include "sim/firmware/acpi_tables.h"
 #include "sim/control.h"
-#include "sim/firmware_table_service.h"
-#include "sim/memory_map.h"
+#include "sim/firmware/firmware_table_service.h"
+#include "sim/chipset/memory_map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/item_types.h"
+#include "model/item_types.h"
 
 namespace test_support {
 

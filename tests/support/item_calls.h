@@ -1,7 +1,7 @@
 // Calls an item as the host does, through the guarded wrappers, with a fresh
 // ItemStatus whose value word holds a marker the item must overwrite to answer.
 #pragma once
-#include "plugin/items.h"
+#include "model/items.h"
 
 namespace test_support {
 

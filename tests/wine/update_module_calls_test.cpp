@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "flash/exports.h"
-#include "sim/bios_image.h"
+#include "sim/flash/bios_image.h"
 #include "sim/control.h"
 #include "tests/wine/check.h"
 

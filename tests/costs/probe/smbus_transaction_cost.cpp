@@ -1,6 +1,6 @@
 #include "tests/costs/probe/smbus_transaction_cost.h"
 
-#include "sim/cost_model.h"
+#include "sim/core/cost_model.h"
 
 namespace item_costs {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "firmware/discovery.h"
-#include "sim/acpi_tables.h"
+#include "sim/firmware/acpi_tables.h"
 #include "tests/support/chain_board.h"
 
 namespace boot_test {

@@ -1,7 +1,7 @@
 // The lighting switches and "GLIM WDL" on the bytes of "SetupLedData".
 #include "boot_fixture.h"
-#include "sim/board.h"
-#include "sim/global_lock_firmware.h"
+#include "sim/core/board.h"
+#include "sim/firmware/global_lock_firmware.h"
 
 namespace boot_test {
 namespace {

@@ -1,7 +1,7 @@
 // The watchdog: three registers of the Super I/O configuration space, in a
 // fixed order of complete configuration cycles.
 #include "boot_fixture.h"
-#include "sim/global_lock_firmware.h"
+#include "sim/firmware/global_lock_firmware.h"
 
 namespace boot_test {
 namespace {

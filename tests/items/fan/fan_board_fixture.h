@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "sim/global_lock_firmware.h"
+#include "sim/firmware/global_lock_firmware.h"
 #include "tests/support/chain_board.h"
 
 namespace fan_test {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "items/fan/fan_channels.h"
-#include "items/fan/host_block.h"
 #include "tests/items/fan/fan_board_fixture.h"
 
 namespace fan_test {
@@ -139,34 +138,6 @@ TEST_F(FanChannels, DriveModeComesFromTheControlSettingThenTheDetectedMode) {
     EXPECT_TRUE(GetFanModeFromNVRAM(0, 0, 0, 0, &mode));
     EXPECT_EQ(mode, 2) << "nothing read: control 0, detected 0";
     EXPECT_EQ(Counter("smi"), 0u);
-}
-
-TEST(HostBlock, WordsAreCountedToTheTerminatorWithinDataSizeAndAtMost255) {
-    uint32_t words[300];
-    std::fill(std::begin(words), std::end(words), 7u);
-    words[3] = kBlockTerminator;
-    struct Case {
-        void* data;
-        uint32_t dataSize, count;
-    };
-    const Case cases[] = {
-        {words, 0, 0},   {words, 1, 1},  {words, 4, 1},   {words, 5, 2},  {words, 12, 3},
-        {words, 16, 3},  {words, 400, 3}, {nullptr, 64, 0}, {words + 4, sizeof words - 16, 255},
-    };
-    for (const Case& c : cases) {
-        ItemStatus s{};
-        s.data = c.data;
-        s.dataSize = c.dataSize;
-        EXPECT_EQ(BlockWordCount(s), c.count) << c.dataSize;
-    }
-    // A word cut by dataSize reads its missing bytes as 0 and so is never the terminator.
-    uint32_t cut[2] = {1, kBlockTerminator};
-    ItemStatus s{};
-    s.data = cut;
-    s.dataSize = 7;
-    EXPECT_EQ(BlockWord(s, 1), 0x00FFFFFFu);
-    EXPECT_EQ(BlockWordCount(s), 2u);
-    EXPECT_EQ(BlockWord(s, 2), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/board.h"
+#include "sim/core/board.h"
 #include "tests/support/chain_board.h"
 
 namespace power_test {

@@ -1,4 +1,0 @@
-#include "sim/control/global_lock_state.h"
-#include "sim/global_lock_firmware.h"
-
-int SimFirmwareOwnsGlobalLock(void) { return sim::BoardGlobalLockFirmware().Owns() ? 1 : 0; }
