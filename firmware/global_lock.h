@@ -16,6 +16,8 @@ inline constexpr uint8_t kPm1GlobalLockBit = 0x20;                // GBL_STS / G
 inline constexpr uint16_t kPm1SmiEnableOffset = 0x30;
 inline constexpr uint8_t kSmiEnableLockRelease = 0x80;
 inline constexpr uint32_t kGlobalLockEnableWaits = 10000;
+// How long an item waits for the lock before it gives up: 3000 attempts 1 ms apart.
+inline constexpr uint32_t kItemLockAttempts = 3000;
 
 // The PM1a event block port from the FADT (low 16 bits of offset 56), 0 if unknown.
 uint16_t GetPm1EventPort();

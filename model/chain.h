@@ -71,6 +71,14 @@ constexpr ItemEntry MakeEntry(Offer offer, C_ITEM** slot, ItemDescriptor descrip
 
 using ItemChain = std::span<const ItemEntry>;
 
+// The rows a table offers to the host: each takes one set of entry points.
+constexpr uint32_t OfferedRows(ItemChain rows) {
+    uint32_t offered = 0;
+    for (const ItemEntry& row : rows)
+        if (row.offer == Offer::Offered) ++offered;
+    return offered;
+}
+
 // The slots of one group's rows, one per enumerator of Slot before Count.
 template <class Slot>
 class ItemSlots {

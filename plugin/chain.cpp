@@ -22,7 +22,10 @@ void CreateOfferedItem(const ItemEntry& entry, ItemArena& arena) {
     }
     Trace("register item %08X\n", local.id);
     ItemEntryPoints entryPoints;
-    if (!BindEntryPoints(entry.slot, &entryPoints)) return;
+    if (!BindEntryPoints(entry.slot, &entryPoints)) {
+        Trace("no entry points left for item %08X\n", local.id);  // the item exists but the host never sees it
+        return;
+    }
     Register(entryPoints.info, entryPoints.get, entryPoints.set);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "items/chains.h"
 #include "model/items.h"
 #include "plugin/registry.h"
 
@@ -15,8 +16,8 @@ struct ItemEntryPoints {
     ItemSetProc set;
 };
 
-// Enough for every item this board offers.
-inline constexpr uint32_t kMaxRegisteredItems = 128;
+// One set for every row the tables offer.
+inline constexpr uint32_t kMaxRegisteredItems = kOfferedRows.Total();
 
 // Binds the next free thunk triple to the slot; false when all are taken.
 bool BindEntryPoints(C_ITEM** slot, ItemEntryPoints* out);

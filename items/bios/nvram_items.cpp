@@ -42,18 +42,8 @@ void C_NVRAM_ITEM::GetItem(ItemStatus* pStatus) {
 }
 
 void C_NVRAM_ITEM::SetItem(ItemStatus* pStatus) {
-    if (descriptor_.count > 0 && (pStatus->value < 0 || pStatus->value >= descriptor_.count)) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if (pStatus->operation & OP_STORE) {
-        if (!WriteField(static_cast<uint32_t>(pStatus->value))) {
-            pStatus->status = STATUS_FAILED;
-            return;
-        }
-        cachedValue_ = pStatus->value;
-    }
-    pStatus->status = STATUS_OK;
+    const bool accepted = descriptor_.count <= 0 || IndexInRange(pStatus->value);
+    CheckStoreApply(pStatus, accepted, static_cast<uint32_t>(pStatus->value), NothingToApply);
 }
 
 }  // namespace firmware

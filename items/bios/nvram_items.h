@@ -5,6 +5,7 @@
 // SetItem and OP_STORE (which also refreshes the cache).
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "firmware/bios_variable_names.h"
 #include "model/items.h"
@@ -33,6 +34,32 @@ protected:
     // The field cut to its width; false when the BIOS did not answer (*out is then 0).
     bool ReadField(uint32_t* out) const;
     bool WriteField(uint32_t value) const;
+
+    // The set a setting item makes, step by step: a value it does not accept
+    // fails before anything is touched; with OP_STORE the field takes
+    // `stored` (none: the item stores nothing) and the cache follows it; with
+    // OP_APPLY `apply()` acts on the hardware. STATUS_FAILED at the first
+    // step that fails, STATUS_OK after the last.
+    template <class Apply>
+    void CheckStoreApply(ItemStatus* pStatus, bool accepted, std::optional<uint32_t> stored, Apply apply) {
+        if (!accepted) {
+            pStatus->status = STATUS_FAILED;
+            return;
+        }
+        if ((pStatus->operation & OP_STORE) && stored) {
+            if (!WriteField(*stored)) {
+                pStatus->status = STATUS_FAILED;
+                return;
+            }
+            cachedValue_ = static_cast<int32_t>(*stored);
+        }
+        if ((pStatus->operation & OP_APPLY) && !apply()) {
+            pStatus->status = STATUS_FAILED;
+            return;
+        }
+        pStatus->status = STATUS_OK;
+    }
+    static constexpr bool NothingToApply() { return true; }
 
     const EfiGuid* guid_;
     const char16_t* variableName_;

@@ -33,6 +33,7 @@ constexpr ItemEntry kBootItems[] = {
                                                         kBootModeAfterG3Labels),
 };
 static_assert(g_slots.EachFilledOnceBy(kBootItems));
+static_assert(OfferedRows(kBootItems) == kOfferedRows.boot);
 
 }  // namespace
 

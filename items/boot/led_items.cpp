@@ -73,7 +73,7 @@ void C_LED_SWITCH_ITEM::SetItem(ItemStatus* pStatus) {
         return;
     }
     const int32_t code = LightingCodeFor(requested, companion_);
-    firmware::GlobalLockGuard lock(kLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;  // no answer: the host sees STATUS_NO_ANSWER
     if (!WriteField(static_cast<uint32_t>(code))) {
         pStatus->status = STATUS_FAILED;

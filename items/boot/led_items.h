@@ -28,8 +28,6 @@ enum class WdlLock : uint8_t { None, FreezesWhileOn };
 // The switch writes the code under the ACPI global lock.
 class C_LED_SWITCH_ITEM : public firmware::C_NVRAM_ITEM {
 public:
-    static constexpr uint32_t kLockAttempts = 3000;
-
     // The slot of "GLIM WDL" comes through a function: a pointer into a slot table is no template
     // argument every compiler takes.
     using SlotSource = C_ITEM* const* (*)();

@@ -30,6 +30,7 @@ constexpr ItemEntry kLightingItems[] = {
         {.id = 0x13060044, .name = "RGB LED S5 Switch", .defaultValue = 1, .step = 1, .count = 2}),
 };
 static_assert(g_slots.EachFilledOnceBy(kLightingItems));
+static_assert(OfferedRows(kLightingItems) == kOfferedRows.lighting);
 
 }  // namespace
 

@@ -12,10 +12,10 @@ struct LightingState {
 
 // Indexed by the stored code; codes above 3 (an unset byte reads 0xFF) stand for no state.
 inline constexpr LightingState kLightingCodes[] = {
-    {1, 1},  // 0
-    {0, 0},  // 1
-    {1, 0},  // 2
-    {0, 1},  // 3
+    {.switchOn = 1, .companion = 1},  // 0
+    {.switchOn = 0, .companion = 0},  // 1
+    {.switchOn = 1, .companion = 0},  // 2
+    {.switchOn = 0, .companion = 1},  // 3
 };
 inline constexpr uint32_t kLightingCodeCount = sizeof(kLightingCodes) / sizeof(kLightingCodes[0]);
 

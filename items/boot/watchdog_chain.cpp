@@ -17,6 +17,7 @@ constexpr ItemEntry kWatchdogItems[] = {
                                {.id = 0x11060007, .name = "Watch Dog Timer", .flags = ITEM_FLAG_BIT27}),
 };
 static_assert(g_slots.EachFilledOnceBy(kWatchdogItems));
+static_assert(OfferedRows(kWatchdogItems) == kOfferedRows.watchdog);
 
 }  // namespace
 

@@ -38,8 +38,8 @@ template <uint32_t Offset, uint32_t Width = 1>
 constexpr ItemEntry Ocmr(ItemId id, CpuSlot slot) { return Field<firmware::C_OCMR_ITEM, Width, Offset>(id, slot); }
 
 // Per-item constants of the classes that serve several items.
-constexpr CoreSelectRow kPCoreSelect{S::PGroupCount, true};
-constexpr CoreSelectRow kECoreSelect{S::EGroupCount, false};
+constexpr CoreSelectRow kPCoreSelect{.groupCount = S::PGroupCount, .performanceCores = true};
+constexpr CoreSelectRow kECoreSelect{.groupCount = S::EGroupCount, .performanceCores = false};
 
 constexpr TurboRatioRow kPDefaultRatioView{.defaultView = true, .select = S::PCoreSelect,
                                            .firstDefaultRatio = S::PDefaultRatio0, .ratioMsr = 0,
@@ -60,30 +60,42 @@ constexpr TurboRatioRow kECoreRatio{.defaultView = false, .select = S::ECoreSele
 
 constexpr const char* kPairTrace = "*ptr  : 0x%X, *(ptr + 1)  : 0x%X\n";
 constexpr const char* kSystemAgentPairTrace = "*ptr  : 0x%X, *(ptr + 1) : 0x%X\n";
-constexpr InternalVoltageRow kCoreVoltage{0, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
-constexpr InternalVoltageRow kSystemAgentVoltage{4, 700, 300, 901, 0, 1000, false, S::Count, kSystemAgentPairTrace};
-constexpr InternalVoltageRow kL2Voltage{5, 250, 750, 1671, 0x00FFFC19, 1999, true, S::EGroupCount, kPairTrace};
-constexpr InternalVoltageRow kCacheVoltage{2, 250, 750, 1671, 0x00FFFC19, 1999, true, S::Count, kPairTrace};
+// The core, L2 and cache domains share a target range and a centred offset range.
+constexpr InternalVoltageRow CoreDomain(uint8_t domain, CpuSlot requiresGroups) {
+    return {.domain = domain, .targetBaseMv = 250, .targetDefault = 750, .targetCount = 1671,
+            .offsetMinimum = 0x00FFFC19, .offsetCount = 1999, .offsetCentred = true, .requiresGroups = requiresGroups,
+            .pairTrace = kPairTrace};
+}
+constexpr InternalVoltageRow kCoreVoltage = CoreDomain(0, S::Count);
+constexpr InternalVoltageRow kSystemAgentVoltage{
+    .domain = 4, .targetBaseMv = 700, .targetDefault = 300, .targetCount = 901, .offsetMinimum = 0,
+    .offsetCount = 1000, .offsetCentred = false, .requiresGroups = S::Count, .pairTrace = kSystemAgentPairTrace};
+constexpr InternalVoltageRow kL2Voltage = CoreDomain(5, S::EGroupCount);
+constexpr InternalVoltageRow kCacheVoltage = CoreDomain(2, S::Count);
 
-constexpr GtRatioRow kGraphicsRatio{S::GtBiosRatio};
+constexpr GtRatioRow kGraphicsRatio{.biosRatio = S::GtBiosRatio};
 
 // External voltages: the regulator controller's two outputs, the auxiliary
 // rails (8-bit address, register), the input rail, the pads of the chipset's
 // 1.8 V rail.
-constexpr VrmOutputRow kCoreVrm{0x1D, 0x1E, 0x14, {7, 8, 9, 10}, 4, false};
-constexpr VrmOutputRow kGraphicsVrm{0x39, 0x3A, 0x32, {0x2B, 0x2C}, 2, true};
-constexpr MiscVoltageRow kMemoryControllerRail{0x20, 3};
-constexpr MiscVoltageRow kCpuSmallRail18{0x2A, 1};
-constexpr MiscVoltageRow kPllTerminationRail{0x20, 2};
-constexpr MiscVoltageRow kPchCoreRail{0x2A, 2};
-constexpr MiscVoltageRow kPchPrimaryRail105{0x2A, 3};
-constexpr Mps2940Row kCpuInputRail{0xE4, 0x21, 0x23};
-constexpr PchGpioVoltageRow kPchPrimaryRail18{0x08110015, 0x080E0007};
+constexpr VrmOutputRow kCoreVrm{.modeReg1 = 0x1D, .modeReg2 = 0x1E, .fixedVoltageReg = 0x14,
+                                .offsetRegs = {7, 8, 9, 10}, .offsetRegCount = 4, .needsIntegratedGraphics = false};
+constexpr VrmOutputRow kGraphicsVrm{.modeReg1 = 0x39, .modeReg2 = 0x3A, .fixedVoltageReg = 0x32,
+                                    .offsetRegs = {0x2B, 0x2C}, .offsetRegCount = 2, .needsIntegratedGraphics = true};
+constexpr MiscVoltageRow kMemoryControllerRail{.addressByte = 0x20, .deviceRegister = 3};
+constexpr MiscVoltageRow kCpuSmallRail18{.addressByte = 0x2A, .deviceRegister = 1};
+constexpr MiscVoltageRow kPllTerminationRail{.addressByte = 0x20, .deviceRegister = 2};
+constexpr MiscVoltageRow kPchCoreRail{.addressByte = 0x2A, .deviceRegister = 2};
+constexpr MiscVoltageRow kPchPrimaryRail105{.addressByte = 0x2A, .deviceRegister = 3};
+constexpr Mps2940Row kCpuInputRail{.modeReg = 0xE4, .vidReg = 0x21, .offsetReg = 0x23};
+constexpr PchGpioVoltageRow kPchPrimaryRail18{.padA = 0x08110015, .padB = 0x080E0007};
 
 // DRAM PMIC fields: registers, field position and width, range (mV, kHz, mA).
 constexpr PmicRow Pmic(uint8_t reg, uint8_t shift, uint8_t mask, int32_t minimum, int32_t step, int32_t count,
                        CpuSlot wideStepByte = S::Count) {
-    return PmicRow{{reg}, 1, shift, mask, false, minimum, step, count, wideStepByte, 10, S::PmicSelect};
+    return {.registers = {reg}, .registerCount = 1, .shift = shift, .mask = mask, .holdsIndexPlusOne = false,
+            .minimum = minimum, .step = step, .count = count, .wideStepByte = wideStepByte, .wideStep = 10,
+            .select = S::PmicSelect};
 }
 constexpr PmicRow kSpdHubVldo = Pmic(0x2B, 6, 0x03, 1700, 100, 4);
 constexpr PmicRow kSpdHubVddio = Pmic(0x2B, 1, 0x03, 900, 100, 4);
@@ -93,10 +105,11 @@ constexpr PmicRow kDramVpp = Pmic(0x27, 1, 0x7F, 1500, 5, 128);
 constexpr PmicRow kDramVddFrequency = Pmic(0x29, 4, 0x03, 750, 250, 4);
 constexpr PmicRow kDramVddqFrequency = Pmic(0x2A, 4, 0x03, 750, 250, 4);
 constexpr PmicRow kDramVppFrequency = Pmic(0x2A, 0, 0x03, 750, 250, 4);
-constexpr PmicRow kDramCurrentCapability{{0x1C, 0x1E, 0x1F}, 3, 2, 0x3F, true, 125, 125, 63, S::Count, 0,
-                                         S::PmicSelect};
-constexpr PmicSelectRow kPmicPresence{true};
-constexpr PmicSelectRow kPmicSelection{false};
+constexpr PmicRow kDramCurrentCapability{
+    .registers = {0x1C, 0x1E, 0x1F}, .registerCount = 3, .shift = 2, .mask = 0x3F, .holdsIndexPlusOne = true,
+    .minimum = 125, .step = 125, .count = 63, .wideStepByte = S::Count, .wideStep = 0, .select = S::PmicSelect};
+constexpr PmicSelectRow kPmicPresence{.reportsPresence = true};
+constexpr PmicSelectRow kPmicSelection{.reportsPresence = false};
 
 constexpr ItemEntry kCpuTuningItems[] = {
     MakeEntry<C_GROUP_ITEM>(Offer::Offered, Slot(S::Header), {.id = 0x030600A0, .flags = ITEM_FLAG_HIDDEN}),
@@ -218,6 +231,7 @@ constexpr ItemEntry kCpuTuningItems[] = {
         {.id = 0x030E001A, .name = "pmic select", .flags = ITEM_FLAG_HIDDEN}),
 };
 static_assert(g_slots.EachFilledOnceBy(kCpuTuningItems));
+static_assert(OfferedRows(kCpuTuningItems) == kOfferedRows.cpuTuning);
 
 }  // namespace
 

@@ -28,7 +28,8 @@ GT_RATIO_ITEM::GT_RATIO_ITEM(const ItemDescriptor& descriptor, const GtRatioRow*
     uint8_t maxRatio = 0;
     if (hw::MmioRead8(kMaxRatio, &maxRatio) == 0 && maxRatio != 0) SetDefaultValue(maxRatio - 1);
 
-    hw::OcCapability capability{0, 0, 0, 0, hw::kOcDomainGraphics};
+    hw::OcCapability capability{.MaxRatio = 0, .RatioOcSupported = 0, .CapabilityBit9 = 0,
+                                .CapabilityBit10 = 0, .DomainId = hw::kOcDomainGraphics};
     uint32_t completion = 0;
     hw::GetOcCapability(&capability, &completion);  // a failed read leaves the record zero: no capability
     if (capability.RatioOcSupported == 0)
@@ -39,7 +40,7 @@ GT_RATIO_ITEM::GT_RATIO_ITEM(const ItemDescriptor& descriptor, const GtRatioRow*
 }
 
 void GT_RATIO_ITEM::GetItem(ItemStatus* pStatus) {
-    hw::VfItem item{{}, 0, hw::kOcDomainGraphics};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = hw::kOcDomainGraphics};
     uint32_t completion = 0;
     const uint32_t status = hw::GetVfItem(&item, &completion);
     if (status != 0 || completion != 0) {
@@ -66,7 +67,7 @@ void GT_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
         return;
     }
     const auto ratio = static_cast<uint8_t>(pStatus->value + 1);
-    hw::VfItem item{{}, 0, hw::kOcDomainGraphics};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = hw::kOcDomainGraphics};
     uint32_t completion = 0;
     uint32_t status = hw::GetVfItem(&item, &completion);
     if (status != 0 || completion != 0) {

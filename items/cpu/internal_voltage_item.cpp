@@ -68,7 +68,7 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::SetItem(ItemStatus* pStatus) {
 
 void C_GROUP3_CPU_INTERNAL_VOLTAGE::GetInternalVoltage(ItemStatus* pStatus, uint8_t domain) {
     Trace("C_GROUP3_CPU_INTERNAL_VOLTAGE::GetInternalVoltage\n");
-    hw::VfItem item{{}, 0, domain};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = domain};
     uint32_t completion = 0;
     const uint32_t status = hw::GetVfItem(&item, &completion);
     if (status != 0 || completion != 0) {
@@ -126,7 +126,7 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage(ItemStatus* pStatus, uint
         return;
     }
 
-    hw::FivrConfig fivr{0, 0};
+    hw::FivrConfig fivr{.FivrFlag2 = 0, .FivrFlag3 = 0};
     uint32_t completion = 0;
     const uint32_t fivrStatus = hw::GetFivrConfig(&fivr, &completion);
     if (completion != 0) Trace("GetFivrConfig error!!! error code:0x%x \n", completion);
@@ -138,7 +138,7 @@ void C_GROUP3_CPU_INTERNAL_VOLTAGE::SetInternalVoltage(ItemStatus* pStatus, uint
         if (completion != 0) Trace("SetFivrConfig error!!! error code:0x%x \n", completion);
     }
 
-    hw::VfItem item{{}, 0, domain};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = domain};
     completion = 0;
     uint32_t status = hw::GetVfItem(&item, &completion);
     if (status != 0 || completion != 0) {

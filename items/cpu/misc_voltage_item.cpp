@@ -28,29 +28,15 @@ void C_MISC_VOLTAGE::GetItem(ItemStatus* pStatus) {
 void C_MISC_VOLTAGE::SetItem(ItemStatus* pStatus) {
     Trace("C_MISC_VOLTAGE::SetItem Start...\n");
     const int32_t index = pStatus->value;
-    if (!IndexInRange(index)) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if ((pStatus->operation & OP_STORE) && !WriteField(static_cast<uint32_t>(index + 1))) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if (pStatus->operation & OP_APPLY) {
+    // The field holds the index + 1.
+    CheckStoreApply(pStatus, IndexInRange(index), static_cast<uint32_t>(index + 1), [&] {
         const int32_t steps = index >= savedDefault ? index - savedDefault : savedDefault - index;
-        if (steps > kMagnitude) {  // beyond what the register's magnitude holds
-            pStatus->status = STATUS_FAILED;
-            return;
-        }
+        if (steps > kMagnitude) return false;  // beyond what the register's magnitude holds
         const uint8_t code = static_cast<uint8_t>(index >= savedDefault ? steps : steps | kBelow);
         const bool written = hw::SmbusWriteByte(AddressByte >> 1, DeviceRegister, code) == hw::HW_STATUS_SUCCESS;
         Trace("C_MISC_VOLTAGE::SetItem nVolIndex = %x\n", code);
-        if (!written) {
-            pStatus->status = STATUS_FAILED;
-            return;
-        }
-    }
-    pStatus->status = STATUS_OK;
+        return written;
+    });
 }
 
 void C_PCH_GPIO_VOLTAGE_ITEM::GetItem(ItemStatus* pStatus) {
@@ -62,15 +48,7 @@ void C_PCH_GPIO_VOLTAGE_ITEM::GetItem(ItemStatus* pStatus) {
 
 void C_PCH_GPIO_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
     const int32_t index = pStatus->value;
-    if (!IndexInRange(index)) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if ((pStatus->operation & OP_STORE) && !WriteField(static_cast<uint32_t>(index + 1))) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if (pStatus->operation & OP_APPLY) {
+    CheckStoreApply(pStatus, IndexInRange(index), static_cast<uint32_t>(index + 1), [&] {
         const uint32_t pads[] = {row_->padA, row_->padB};
         for (unsigned n = 0; n < 2; ++n) {
             if (index >> n & 1)
@@ -78,8 +56,8 @@ void C_PCH_GPIO_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
             else
                 hw::PchGpioSetInput(pads[n]);
         }
-    }
-    pStatus->status = STATUS_OK;
+        return true;
+    });
 }
 
 }  // namespace plugin

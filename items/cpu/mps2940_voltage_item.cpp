@@ -34,15 +34,9 @@ void C_MPS2940_VOLTAGE::GetItem(ItemStatus* pStatus) {
 
 void C_MPS2940_VOLTAGE::SetItem(ItemStatus* pStatus) {
     Trace("C_MPS2940_VOLTAGE::SetItem dCurrentIndex  : 0x%x\n", pStatus->value);
-    if (!IndexInRange(pStatus->value)) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if ((pStatus->operation & OP_APPLY) == 0) {
-        pStatus->status = STATUS_OK;
-        return;
-    }
-    pStatus->status = Apply(pStatus->value) ? STATUS_OK : STATUS_FAILED;
+    const int32_t index = pStatus->value;
+    // Nothing stored: the setting lives in the regulator.
+    CheckStoreApply(pStatus, IndexInRange(index), std::nullopt, [&] { return Apply(index); });
 }
 
 // Each change is a word read, the named bits changed, a word write.

@@ -15,7 +15,8 @@ constexpr uint64_t kRatioFields = 0x7F7F;  // 14:8 minimum, 6:0 maximum
 
 C_RING_RATIO_ITEM::C_RING_RATIO_ITEM(const ItemDescriptor& descriptor) : C_ITEM(descriptor) {
     Trace("C_RING_RATIO_ITEM::Constructor Start...\n");
-    hw::OcCapability capability{0, 0, 0, 0, hw::kOcDomainCache};
+    hw::OcCapability capability{.MaxRatio = 0, .RatioOcSupported = 0, .CapabilityBit9 = 0,
+                                .CapabilityBit10 = 0, .DomainId = hw::kOcDomainCache};
     uint32_t completion = 0;
     hw::GetOcCapability(&capability, &completion);  // a failed read leaves the record zero: no capability
     if (capability.RatioOcSupported == 0) {
@@ -48,7 +49,7 @@ void C_RING_RATIO_ITEM::SetItem(ItemStatus* pStatus) {
     const uint64_t limits = hw::ReadMsr(cpu_msr::kRingRatioLimit);
     hw::WriteMsr(cpu_msr::kRingRatioLimit, (limits & ~kRatioFields) | ratio << 8 | ratio);
 
-    hw::VfItem item{{}, 0, hw::kOcDomainCache};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = hw::kOcDomainCache};
     uint32_t completion = 0;
     uint32_t status = hw::GetVfItem(&item, &completion);
     // A rejected read would leave zeroed settings to write back into the cache domain: stop.

@@ -48,7 +48,8 @@ C_TURBO_RATIO_ITEM::C_TURBO_RATIO_ITEM(const ItemDescriptor& descriptor, const T
     descriptor_.minimum = (descriptor_.minimum & 0xFF000000u) | minimum;
     if (!CpuidHasTurbo()) descriptor_.flags |= ITEM_FLAG_HIDDEN;
 
-    hw::OcCapability capability{0, 0, 0, 0, hw::kOcDomainCores};
+    hw::OcCapability capability{.MaxRatio = 0, .RatioOcSupported = 0, .CapabilityBit9 = 0,
+                                .CapabilityBit10 = 0, .DomainId = hw::kOcDomainCores};
     uint32_t completion = 0xFF;
     hw::GetOcCapability(&capability, &completion);
     if (completion != 0) return;
@@ -140,7 +141,7 @@ bool C_TURBO_RATIO_ITEM::CommitLive(ItemStatus* pStatus) {
     for (uint32_t i = 0; i < groups; ++i)
         if (row_->liveRatios[i] > largest) largest = row_->liveRatios[i];
 
-    hw::VfItem item{{}, 0, hw::kOcDomainCores};
+    hw::VfItem item{.VfSettings = {}, .SubIndex = 0, .DomainId = hw::kOcDomainCores};
     uint32_t completion = 0;
     uint32_t status = hw::GetVfItem(&item, &completion);
     if (status != 0 || completion != 0) {

@@ -74,16 +74,10 @@ void C_VRM_VOLTAGE_ITEM::GetItem(ItemStatus* pStatus) {
 
 void C_VRM_VOLTAGE_ITEM::SetItem(ItemStatus* pStatus) {
     Trace("C_VRM_VOLTAGE_ITEM::SetItem pStatus->value = 0x%x\n", pStatus->value);
-    if (!IndexInRange(pStatus->value)) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if ((pStatus->operation & OP_APPLY) == 0) {
-        pStatus->status = STATUS_OK;
-        return;
-    }
-    const bool done = FixedVoltage() ? SetFixed(pStatus->value) : SetOffset(pStatus->value);
-    pStatus->status = done ? STATUS_OK : STATUS_FAILED;
+    const int32_t index = pStatus->value;
+    // Nothing stored: the setting lives in the regulator.
+    CheckStoreApply(pStatus, IndexInRange(index), std::nullopt,
+                    [&] { return FixedVoltage() ? SetFixed(index) : SetOffset(index); });
 }
 
 bool C_VRM_VOLTAGE_ITEM::WriteOffsets(uint8_t value) {

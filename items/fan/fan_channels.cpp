@@ -18,8 +18,12 @@ struct SourceCode {
     uint8_t code;
 };
 constexpr SourceCode kSourceCodes[] = {
-    {kTempSourceCpu, 0x1C},        {kTempSourceCpuPackage, 0x10}, {kTempSourceMotherboard, 0x01},
-    {kTempSourceVrm, 0x03},        {kTempSourceGpu, kSoftwareSourceCode}, {kTempSourceDram, kSoftwareSourceCode},
+    {.sourceId = kTempSourceCpu, .code = 0x1C},
+    {.sourceId = kTempSourceCpuPackage, .code = 0x10},
+    {.sourceId = kTempSourceMotherboard, .code = 0x01},
+    {.sourceId = kTempSourceVrm, .code = 0x03},
+    {.sourceId = kTempSourceGpu, .code = kSoftwareSourceCode},
+    {.sourceId = kTempSourceDram, .code = kSoftwareSourceCode},
 };
 static_assert([] {
     for (const SourceCode& s : kSourceCodes)
@@ -32,7 +36,8 @@ struct SoftwareTemperature {
     uint8_t reg;
 };
 constexpr SoftwareTemperature kSoftwareTemperatures[] = {
-    {0x01, 0x2F}, {0x02, 0x31}, {0x08, 0x35}, {0x09, 0x37}, {0x0A, 0x39}, {0x0B, 0x3C},
+    {.bank = 0x01, .reg = 0x2F}, {.bank = 0x02, .reg = 0x31}, {.bank = 0x08, .reg = 0x35},
+    {.bank = 0x09, .reg = 0x37}, {.bank = 0x0A, .reg = 0x39}, {.bank = 0x0B, .reg = 0x3C},
 };
 // Every header's controller can be fed by software.
 static_assert([] {

@@ -60,9 +60,12 @@ static_assert(offsetof(FanHeader, name) == 3 && offsetof(FanHeader, bank) == 34 
 
 namespace fan_table_detail {
 
-constexpr FanGpioRef SuperIoPin(uint8_t pin, uint8_t flag) { return {kFanPinSuperIo, 0, pin, {}, flag}; }
+constexpr FanGpioRef SuperIoPin(uint8_t pin, uint8_t flag) {
+    return {.kind = kFanPinSuperIo, .chipsetPad = 0, .superIoPin = pin, .reserved = {}, .flag = flag};
+}
 constexpr FanGpioRef SensePad(uint32_t pad, uint8_t flag) {
-    return {kFanPinChipsetPad, pad, static_cast<uint8_t>(pad & 0xFF), {}, flag};
+    return {.kind = kFanPinChipsetPad, .chipsetPad = pad, .superIoPin = static_cast<uint8_t>(pad & 0xFF),
+            .reserved = {}, .flag = flag};
 }
 
 constexpr FanCurve Curve(uint8_t t0, uint8_t d0, uint8_t t1, uint8_t d1, uint8_t t2, uint8_t d2, uint8_t t3,
@@ -122,17 +125,20 @@ inline constexpr size_t kFanHeaderCount = 6;
 inline constexpr std::array<FanHeader, kFanHeaderCount> FanHeaderTable = [] {
     using namespace fan_table_detail;
     return std::array<FanHeader, kFanHeaderCount>{
-        Row({0, "CPU Fan", 0x00, 0x02, 0, 0x00, SuperIoPin(71, 1), SensePad(0x08050010, 2), SuperIoPin(3, 0), false}),
-        Row({1, "Chassis Fan 1", 0x03, 0x01, 1, 0x01, SuperIoPin(50, 1), SensePad(0x080B000D, 2), SuperIoPin(52, 1),
-             false}),
-        Row({2, "Chassis Fan 2", 0x08, 0x08, 3, 0x01, SuperIoPin(26, 1), SensePad(0x08070011, 2), SuperIoPin(27, 1),
-             false}),
-        Row({3, "Chassis Fan 3", 0x0D, 0x09, 4, 0x01, SuperIoPin(44, 1), SensePad(0x080B0009, 2), SuperIoPin(45, 1),
-             false}),
-        Row({4, "Chassis Fan 4", 0x12, 0x0B, 6, 0x01, SuperIoPin(35, 1), SensePad(0x08010008, 2), SuperIoPin(36, 1),
-             false}),
-        Row({5, "AIO Pump", 0x1B, 0x0A, 5, 0x04, SuperIoPin(34, 1), SensePad(0x08050015, 0),
-             {kFanPinChipsetPad, 0, 0, {}, 1}, true}),
+        Row({.row = 0, .name = "CPU Fan", .setting0 = 0x00, .bank = 0x02, .fanNumber = 0, .setting1 = 0x00,
+             .pin1 = SuperIoPin(71, 1), .sense = SensePad(0x08050010, 2), .pin2 = SuperIoPin(3, 0), .pump = false}),
+        Row({.row = 1, .name = "Chassis Fan 1", .setting0 = 0x03, .bank = 0x01, .fanNumber = 1, .setting1 = 0x01,
+             .pin1 = SuperIoPin(50, 1), .sense = SensePad(0x080B000D, 2), .pin2 = SuperIoPin(52, 1), .pump = false}),
+        Row({.row = 2, .name = "Chassis Fan 2", .setting0 = 0x08, .bank = 0x08, .fanNumber = 3, .setting1 = 0x01,
+             .pin1 = SuperIoPin(26, 1), .sense = SensePad(0x08070011, 2), .pin2 = SuperIoPin(27, 1), .pump = false}),
+        Row({.row = 3, .name = "Chassis Fan 3", .setting0 = 0x0D, .bank = 0x09, .fanNumber = 4, .setting1 = 0x01,
+             .pin1 = SuperIoPin(44, 1), .sense = SensePad(0x080B0009, 2), .pin2 = SuperIoPin(45, 1), .pump = false}),
+        Row({.row = 4, .name = "Chassis Fan 4", .setting0 = 0x12, .bank = 0x0B, .fanNumber = 6, .setting1 = 0x01,
+             .pin1 = SuperIoPin(35, 1), .sense = SensePad(0x08010008, 2), .pin2 = SuperIoPin(36, 1), .pump = false}),
+        Row({.row = 5, .name = "AIO Pump", .setting0 = 0x1B, .bank = 0x0A, .fanNumber = 5, .setting1 = 0x04,
+             .pin1 = SuperIoPin(34, 1), .sense = SensePad(0x08050015, 0),
+             .pin2 = {.kind = kFanPinChipsetPad, .chipsetPad = 0, .superIoPin = 0, .reserved = {}, .flag = 1},
+             .pump = true}),
     };
 }();
 

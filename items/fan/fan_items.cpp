@@ -12,8 +12,6 @@
 namespace plugin {
 namespace {
 
-constexpr uint32_t kLockAttempts = 3000;
-
 // The header a mode item serves: a row with a bank and the item's fan number.
 const FanHeader* FindHeaderByFanNumber(uint8_t fanNumber) {
     for (const FanHeader& h : FanHeaderTable)
@@ -31,18 +29,8 @@ bool ReadPinLevel(const FanGpioRef& pin, bool* high) {
 }  // namespace
 
 void C_FAN_CONTROL_SETUP_ITEM::SetItem(ItemStatus* pStatus) {
-    if (pStatus->value < 0 || pStatus->value > kHighestControl) {
-        pStatus->status = STATUS_FAILED;
-        return;
-    }
-    if (pStatus->operation & OP_STORE) {
-        if (!WriteField(static_cast<uint32_t>(pStatus->value))) {
-            pStatus->status = STATUS_FAILED;
-            return;
-        }
-        cachedValue_ = pStatus->value;
-    }
-    pStatus->status = STATUS_OK;
+    const bool accepted = pStatus->value >= 0 && pStatus->value <= kHighestControl;
+    CheckStoreApply(pStatus, accepted, static_cast<uint32_t>(pStatus->value), NothingToApply);
 }
 
 void C_FAN_AUTO_DETECT_ITEM::GetItem(ItemStatus* pStatus) {
@@ -50,7 +38,7 @@ void C_FAN_AUTO_DETECT_ITEM::GetItem(ItemStatus* pStatus) {
     uint8_t mode = 0;
     bool known = false;
     {
-        firmware::GlobalLockGuard lock(kLockAttempts);
+        firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
         if (!lock.Held()) return;
         known = GetFanModeFromNVRAM(fanNumber_, 1, kFanSetupRecordSize * setupRecord_, 1, &mode);
     }
@@ -90,7 +78,7 @@ void C_FAN_EQ_MODE_ITEM::SetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    firmware::GlobalLockGuard lock(kLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;
     if (header->modePin2.kind == kFanPinSuperIo && (lowSpeed == 0 || lowSpeed == 1)) {
         if (lowSpeed == 1) {
@@ -122,7 +110,7 @@ void C_FAN_SOURCE_ITEM::SetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    firmware::GlobalLockGuard lock(kLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;
     hw::SioClearBits(kFanUpdateLdn, kFanUpdateRegister, kFanUpdateBit);
     bool allApplied = true;
@@ -183,7 +171,7 @@ void C_FAN_EXT_TEMP_ITEM::GetItem(ItemStatus* pStatus) {
 
 void C_FAN_EXT_TEMP_ITEM::SetItem(ItemStatus* pStatus) {
     stored_ = pStatus->value;
-    firmware::GlobalLockGuard lock(kLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;
     pStatus->status = STATUS_OK;
 }

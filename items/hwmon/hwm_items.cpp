@@ -9,7 +9,6 @@
 namespace plugin {
 namespace {
 
-constexpr uint32_t kLockAttempts = 3000;
 constexpr uint8_t kPresenceAbsent = 2;
 constexpr int32_t kSensorFaultTenths = -3000;  // the monitor's codes 0xC1-0xC7
 constexpr int32_t kStalledBelowRpm = 165;
@@ -26,7 +25,7 @@ uint8_t ReadByteOf(const char16_t* name, const firmware::EfiGuid* guid, uint32_t
 // One reading under the global lock; no answer at all when the lock is refused.
 template <class Read>
 void AnswerReading(ItemStatus* pStatus, uint8_t kind, Read read) {
-    firmware::GlobalLockGuard lock(kLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;
     if (kind != kSensorKindWindow) {
         pStatus->status = STATUS_FAILED;

@@ -14,15 +14,15 @@ inline constexpr uint32_t kNoSensorItem = 0xFFFFFFFF;
 
 #pragma pack(push, 1)
 struct HwmSensor {
-    uint32_t itemId;
-    uint64_t low;   // range of the reading in whole units; not read
-    uint64_t high;
-    uint8_t aux;
-    uint8_t reg;      // register in the monitor window
-    uint64_t offset;  // divider offset, mV
-    uint64_t r1;
-    uint64_t r2;
-    uint8_t kind;
+    uint32_t itemId = kNoSensorItem;
+    uint64_t low = 0;  // range of the reading in whole units; not read
+    uint64_t high = 0;
+    uint8_t aux = 0;
+    uint8_t reg = 0;      // register in the monitor window
+    uint64_t offset = 0;  // divider offset, mV
+    uint64_t r1 = 0;
+    uint64_t r2 = 0;
+    uint8_t kind = kSensorKindWindow;
 };
 #pragma pack(pop)
 static_assert(sizeof(HwmSensor) == 47);
@@ -31,32 +31,36 @@ static_assert(offsetof(HwmSensor, low) == 4 && offsetof(HwmSensor, aux) == 20 &&
               offsetof(HwmSensor, kind) == 46);
 
 namespace hwm_table_detail {
-constexpr HwmSensor Sensor(uint32_t id, uint64_t low, uint64_t high, uint8_t aux, uint8_t reg, uint64_t r1 = 0,
-                           uint64_t r2 = 0) {
-    return {id, low, high, aux, reg, 0, r1, r2, kSensorKindWindow};
-}
-constexpr HwmSensor Unwired(uint8_t kind) { return {kNoSensorItem, 0, 0, 0, 0, 0, 0, 0, kind}; }
+constexpr HwmSensor Unwired(uint8_t kind) { return {.kind = kind}; }
 }  // namespace hwm_table_detail
 
 inline constexpr std::array<HwmSensor, 33> HwmSensorTable = [] {
     using namespace hwm_table_detail;
-    return std::array<HwmSensor, 33>{
+    return std::array<HwmSensor, 33>{{
         // temperatures, °C
-        Sensor(0x06030012, 35, 75, 0x00, 0x71), Sensor(0x06030015, 35, 150, 0x00, 0x52),
-        Sensor(0x06030020, 35, 60, 0x00, 0x10), Sensor(0x06030021, 0, 110, 0x00, 0x12),
+        {.itemId = 0x06030012, .low = 35, .high = 75, .reg = 0x71},
+        {.itemId = 0x06030015, .low = 35, .high = 150, .reg = 0x52},
+        {.itemId = 0x06030020, .low = 35, .high = 60, .reg = 0x10},
+        {.itemId = 0x06030021, .low = 0, .high = 110, .reg = 0x12},
         // fan tachometers (high byte; the low byte follows), rpm
-        Sensor(0x06040013, 200, 7200, 0x00, 0x3C), Sensor(0x06040050, 200, 7200, 0x80, 0x3E),
-        Sensor(0x06040051, 200, 7200, 0x00, 0x3A), Sensor(0x06040059, 200, 7200, 0x00, 0x40),
-        Sensor(0x0604005D, 200, 7200, 0x00, 0x42), Sensor(0x0604005E, 0, 7200, 0x00, 0x44),
-        Sensor(0x0604005F, 0, 7200, 0x00, 0x46),
+        {.itemId = 0x06040013, .low = 200, .high = 7200, .reg = 0x3C},
+        {.itemId = 0x06040050, .low = 200, .high = 7200, .aux = 0x80, .reg = 0x3E},
+        {.itemId = 0x06040051, .low = 200, .high = 7200, .reg = 0x3A},
+        {.itemId = 0x06040059, .low = 200, .high = 7200, .reg = 0x40},
+        {.itemId = 0x0604005D, .low = 200, .high = 7200, .reg = 0x42},
+        {.itemId = 0x0604005E, .low = 0, .high = 7200, .reg = 0x44},
+        {.itemId = 0x0604005F, .low = 0, .high = 7200, .reg = 0x46},
         // voltages, mV, with the divider in front of the pin
-        Sensor(0x06020011, 0, 1700, 0x03, 0x00, 100, 909), Sensor(0x06020080, 10800, 13200, 0x03, 0x04, 11000, 1000),
-        Sensor(0x06020081, 4500, 5500, 0x03, 0x01, 12000, 3000), Sensor(0x06020082, 2970, 3630, 0x03, 0x03),
-        Sensor(0x06020083, 1000, 2000, 0x03, 0x0A), Sensor(0x06020091, 700, 1800, 0x00, 0x0D, 1, 1),
+        {.itemId = 0x06020011, .low = 0, .high = 1700, .aux = 0x03, .reg = 0x00, .r1 = 100, .r2 = 909},
+        {.itemId = 0x06020080, .low = 10800, .high = 13200, .aux = 0x03, .reg = 0x04, .r1 = 11000, .r2 = 1000},
+        {.itemId = 0x06020081, .low = 4500, .high = 5500, .aux = 0x03, .reg = 0x01, .r1 = 12000, .r2 = 3000},
+        {.itemId = 0x06020082, .low = 2970, .high = 3630, .aux = 0x03, .reg = 0x03},
+        {.itemId = 0x06020083, .low = 1000, .high = 2000, .aux = 0x03, .reg = 0x0A},
+        {.itemId = 0x06020091, .low = 700, .high = 1800, .reg = 0x0D, .r1 = 1, .r2 = 1},
         Unwired(5), Unwired(5), Unwired(5), Unwired(5),
         Unwired(4), Unwired(4), Unwired(4), Unwired(4), Unwired(4), Unwired(4),
         Unwired(4), Unwired(4), Unwired(4), Unwired(4), Unwired(4), Unwired(4),
-    };
+    }};
 }();
 
 // Sensors an item reads are wired to the window; a divider has R2 whenever it has R1.
@@ -69,6 +73,16 @@ static_assert([] {
     }
     return true;
 }());
+
+// The position of the first row serving the item, or the table's size. For
+// checks at compile time, which cannot compare a table address with null
+// under every build's options.
+constexpr size_t HwmSensorIndex(uint32_t itemId) {
+    size_t i = 0;
+    while (i < HwmSensorTable.size() && HwmSensorTable[i].itemId != itemId) ++i;
+    return i;
+}
+constexpr bool HasHwmSensor(uint32_t itemId) { return HwmSensorIndex(itemId) < HwmSensorTable.size(); }
 
 // The first row serving the item, or null.
 constexpr const HwmSensor* FindHwmSensor(uint32_t itemId) {

@@ -23,6 +23,7 @@ constexpr ItemEntry kOcProfileItems[] = {
         {.id = 0x09080000, .name = "Vexo Overclocking"}, kOcModeLabels),
 };
 static_assert(g_slots.EachFilledOnceBy(kOcProfileItems));
+static_assert(OfferedRows(kOcProfileItems) == kOfferedRows.ocProfile);
 
 }  // namespace
 

@@ -33,20 +33,31 @@ constexpr ItemEntry Switch(ItemId id, const char* name, S slot) {
     return MakeEntry<Item, 1u, Offset>(Offer::Offered, g_slots[slot], {.id = id, .name = name});
 }
 
-constexpr TurboProfileRow kTurboProfile{g_slots[S::TurboProfileNumber], g_slots[S::TurboProfileZero]};
+constexpr TurboProfileRow kTurboProfile{.profile = g_slots[S::TurboProfileNumber],
+                                        .profileZero = g_slots[S::TurboProfileZero]};
 
 // What "Set Power Save C-state" writes, in this order: on, off.
 constexpr PowerSaveSwitch kPowerSaveSwitches[] = {
-    {g_slots[S::SpeedStep], 1, 1},   {g_slots[S::CStates], 1, 255},    {g_slots[S::PackageCStateLimit], 6, 255},
-    {g_slots[S::PcieNativePowerManagement], 1, 1},                  {g_slots[S::NativeAspm], 1, 0},
-    {g_slots[S::DmiLinkAspm], 2, 0}, {g_slots[S::PchAspm], 2, 4},      {g_slots[S::DmiAspm], 2, 0},
-    {g_slots[S::DmiGen3Aspm], 2, 0}, {g_slots[S::PegAspm], 3, 0},      {g_slots[S::HotPlug1], 0, 0},
-    {g_slots[S::HotPlug2], 0, 0},    {g_slots[S::HotPlug3], 0, 0},     {g_slots[S::HotPlug4], 0, 0},
-    {g_slots[S::HotPlug5], 0, 0},    {g_slots[S::HotPlug6], 0, 0},
+    {.item = g_slots[S::SpeedStep], .on = 1, .off = 1},
+    {.item = g_slots[S::CStates], .on = 1, .off = 255},
+    {.item = g_slots[S::PackageCStateLimit], .on = 6, .off = 255},
+    {.item = g_slots[S::PcieNativePowerManagement], .on = 1, .off = 1},
+    {.item = g_slots[S::NativeAspm], .on = 1, .off = 0},
+    {.item = g_slots[S::DmiLinkAspm], .on = 2, .off = 0},
+    {.item = g_slots[S::PchAspm], .on = 2, .off = 4},
+    {.item = g_slots[S::DmiAspm], .on = 2, .off = 0},
+    {.item = g_slots[S::DmiGen3Aspm], .on = 2, .off = 0},
+    {.item = g_slots[S::PegAspm], .on = 3, .off = 0},
+    {.item = g_slots[S::HotPlug1], .on = 0, .off = 0},
+    {.item = g_slots[S::HotPlug2], .on = 0, .off = 0},
+    {.item = g_slots[S::HotPlug3], .on = 0, .off = 0},
+    {.item = g_slots[S::HotPlug4], .on = 0, .off = 0},
+    {.item = g_slots[S::HotPlug5], .on = 0, .off = 0},
+    {.item = g_slots[S::HotPlug6], .on = 0, .off = 0},
 };
 static_assert(std::size(kPowerSaveSwitches) == 16);
-constexpr PowerSaveRow kPowerSave{g_slots[S::CStates], g_slots[S::PackageCStateLimit], kPowerSaveSwitches,
-                                  std::size(kPowerSaveSwitches)};
+constexpr PowerSaveRow kPowerSave{.cStates = g_slots[S::CStates], .packageCStateLimit = g_slots[S::PackageCStateLimit],
+                                  .switches = kPowerSaveSwitches, .switchCount = std::size(kPowerSaveSwitches)};
 
 constexpr PptSources kPpt{.ctdpPowerLimit1 = g_slots[S::CtdpPowerLimit1],
                           .ctdpPowerLimit2 = g_slots[S::CtdpPowerLimit2],
@@ -109,6 +120,7 @@ constexpr ItemEntry kPowerPlatformItems[] = {
     Field<C_SASETUP_ITEM, 1, 630>(0x0B24FF8E, S::SaSetup630),
 };
 static_assert(g_slots.EachFilledOnceBy(kPowerPlatformItems));
+static_assert(OfferedRows(kPowerPlatformItems) == kOfferedRows.powerPlatform);
 
 }  // namespace
 

@@ -24,6 +24,7 @@ constexpr ItemEntry kSystemInfoItems[] = {
     MakeEntry<C_GROUP_ITEM>(Offer::Offered, g_slots[Anonymous], {.id = 0x0006000C, .flags = ITEM_FLAG_HIDDEN}),
 };
 static_assert(g_slots.EachFilledOnceBy(kSystemInfoItems));
+static_assert(OfferedRows(kSystemInfoItems) == kOfferedRows.systemInfo);
 
 }  // namespace
 

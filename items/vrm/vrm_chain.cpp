@@ -26,50 +26,70 @@ constexpr uint8_t kInputRail = hw::kSmbusInputRailRegulator;
 
 // One register, the bits of `mask` holding the code.
 constexpr VrmCodedField Masked(uint8_t device, uint8_t reg, uint8_t mask, std::span<const uint8_t> codes) {
-    return {device, {reg, 0}, 1, mask, codes};
+    return {.device = device, .registers = {reg, 0}, .registerCount = 1, .mask = mask, .codes = codes};
 }
 // Two whole registers that must hold the same code.
 constexpr VrmCodedField Pair(uint8_t device, uint8_t reg0, uint8_t reg1, std::span<const uint8_t> codes) {
-    return {device, {reg0, reg1}, 2, 0xFF, codes};
+    return {.device = device, .registers = {reg0, reg1}, .registerCount = 2, .mask = 0xFF, .codes = codes};
 }
 
 constexpr VrmOptionRow Coded(bool decrement, bool needsGraphics, VrmCodedField field, const char* getTrace = nullptr,
                              const char* setTrace = nullptr) {
-    return {decrement, needsGraphics, VrmOptionAccess::CodedField, field, {}, -1, getTrace, setTrace};
+    return {.decrement = decrement, .needsGraphics = needsGraphics, .access = VrmOptionAccess::CodedField,
+            .field = field, .program = {}, .untouchedIndex = -1, .getTrace = getTrace, .setTrace = setTrace};
 }
 constexpr VrmOptionRow Switch(bool needsGraphics) {
-    return {false, needsGraphics, VrmOptionAccess::None, {}, {}, -1, nullptr, nullptr};
+    return {.decrement = false, .needsGraphics = needsGraphics, .access = VrmOptionAccess::None, .field = {},
+            .program = {}, .untouchedIndex = -1, .getTrace = nullptr, .setTrace = nullptr};
 }
 
 // Duty: the low byte of w0..w2 into the low bits of 0x0F..0x11, and w3's two
 // fields into 0x12, one after the other.
 constexpr VrmWriteStep kDutySteps[] = {
-    {0x0F, 0x88, 0, 0xFF}, {0x10, 0x88, 1, 0xFF}, {0x11, 0x88, 2, 0xFF}, {0x12, 0x8F, 3, 0x70}, {0x12, 0xF8, 3, 0x07},
+    {.reg = 0x0F, .keep = 0x88, .source = 0, .sourceMask = 0xFF},
+    {.reg = 0x10, .keep = 0x88, .source = 1, .sourceMask = 0xFF},
+    {.reg = 0x11, .keep = 0x88, .source = 2, .sourceMask = 0xFF},
+    {.reg = 0x12, .keep = 0x8F, .source = 3, .sourceMask = 0x70},
+    {.reg = 0x12, .keep = 0xF8, .source = 3, .sourceMask = 0x07},
 };
 // Phase: the two enable bits in the output mode registers, the phase
 // configuration 0x01..0x06, and the switching frequency 0x0B, 0x0C.
 constexpr VrmWriteStep kPhaseSteps[] = {
-    {0x1D, 0xDF, 0, 0xFF}, {0x1E, 0xEF, 1, 0xFF}, {0x01, 0, 2, 0xFF}, {0x02, 0, 3, 0xFF}, {0x03, 0, 4, 0xFF},
-    {0x04, 0, 5, 0xFF},    {0x05, 0x8F, 6, 0xFF}, {0x06, 0, 7, 0xFF}, {0x0B, 0, 8, 0xFF}, {0x0C, 0, 9, 0xFF},
+    {.reg = 0x1D, .keep = 0xDF, .source = 0, .sourceMask = 0xFF},
+    {.reg = 0x1E, .keep = 0xEF, .source = 1, .sourceMask = 0xFF},
+    {.reg = 0x01, .keep = 0, .source = 2, .sourceMask = 0xFF},
+    {.reg = 0x02, .keep = 0, .source = 3, .sourceMask = 0xFF},
+    {.reg = 0x03, .keep = 0, .source = 4, .sourceMask = 0xFF},
+    {.reg = 0x04, .keep = 0, .source = 5, .sourceMask = 0xFF},
+    {.reg = 0x05, .keep = 0x8F, .source = 6, .sourceMask = 0xFF},
+    {.reg = 0x06, .keep = 0, .source = 7, .sourceMask = 0xFF},
+    {.reg = 0x0B, .keep = 0, .source = 8, .sourceMask = 0xFF},
+    {.reg = 0x0C, .keep = 0, .source = 9, .sourceMask = 0xFF},
 };
 constexpr uint8_t kPhaseUntouchedIndex = 3;  // remembered, the regulator left as it is
 
 constexpr VrmOptionRow kCpuLoadLineRow = Coded(true, false, Pair(kVr, 0x0D, 0x0E, kCpuLoadLine));
 constexpr VrmOptionRow kCpuCurrentRow = Coded(true, false, Masked(kVr, 0x19, 0xFF, kCpuCurrentCapability));
 constexpr VrmOptionRow kCpuSwitchingRow = Switch(false);
-constexpr VrmOptionRow kCpuDutyRow = {false, false, VrmOptionAccess::Program, {},
-                                      {kVr, kDutySteps, &kPowerDuty[0][0], kDutyWords, 2}, -1, nullptr, nullptr};
-constexpr VrmOptionRow kCpuPhaseRow = {true, false, VrmOptionAccess::Program, {},
-                                       {kVr, kPhaseSteps, &kPowerPhase[0][0], kPhaseBytes, 2},
-                                       kPhaseUntouchedIndex, nullptr, nullptr};
+constexpr VrmOptionRow kCpuDutyRow = {
+    .decrement = false, .needsGraphics = false, .access = VrmOptionAccess::Program, .field = {},
+    .program = {.device = kVr, .steps = kDutySteps, .rows = &kPowerDuty[0][0], .rowWidth = kDutyWords, .rowCount = 2},
+    .untouchedIndex = -1, .getTrace = nullptr, .setTrace = nullptr};
+constexpr VrmOptionRow kCpuPhaseRow = {
+    .decrement = true, .needsGraphics = false, .access = VrmOptionAccess::Program, .field = {},
+    .program = {.device = kVr, .steps = kPhaseSteps, .rows = &kPowerPhase[0][0], .rowWidth = kPhaseBytes,
+                .rowCount = 2},
+    .untouchedIndex = kPhaseUntouchedIndex, .getTrace = nullptr, .setTrace = nullptr};
 constexpr VrmOptionRow kGraphicsLoadLineRow = Coded(true, true, Masked(kVr, 0x2E, 0xFF, kGraphicsLoadLine));
 constexpr VrmOptionRow kGraphicsCurrentRow = Coded(true, true, Masked(kVr, 0x37, 0xF0, kGraphicsCurrentCapability));
 constexpr VrmOptionRow kGraphicsSwitchingRow = Switch(true);
 constexpr VrmOptionRow kInputRailLoadLineRow =
     Coded(true, false, Masked(kInputRail, 0x1B, 0x0F, kInputRailLoadLine),
           "MPS2940 VCCIN loadline GetItem value 0x%x  \n", "MPS2940 VCCIN loadline SetItem index 0x%x bData=%x \n");
-constexpr VrmFrequencyRow kCpuFixedFrequencyRow{false, Pair(kVr, 0x0B, 0x0C, kFixedCpuFrequency)};
-constexpr VrmFrequencyRow kGraphicsFixedFrequencyRow{true, Masked(kVr, 0x2D, 0xFF, kFixedGraphicsFrequency)};
+constexpr VrmFrequencyRow kCpuFixedFrequencyRow{.needsGraphics = false,
+                                                .field = Pair(kVr, 0x0B, 0x0C, kFixedCpuFrequency)};
+constexpr VrmFrequencyRow kGraphicsFixedFrequencyRow{.needsGraphics = true,
+                                                     .field = Masked(kVr, 0x2D, 0xFF, kFixedGraphicsFrequency)};
 
 template <uint32_t Offset, const VrmOptionRow* Row, size_t N>
 constexpr ItemEntry Option(S slot, ItemDescriptor d, const char* const (&labels)[N]) {
@@ -112,6 +132,7 @@ constexpr ItemEntry kVrmItems[] = {
                                           kLevels3),
 };
 static_assert(g_slots.EachFilledOnceBy(kVrmItems));
+static_assert(OfferedRows(kVrmItems) == kOfferedRows.vrm);
 static_assert(std::size(kPowerDuty) == 2 && std::size(kPowerPhase) == 2);
 static_assert(std::size(kCpuLoadLine) == 8 && std::size(kFixedCpuFrequency) == 6 &&
               std::size(kFixedGraphicsFrequency) == 6);

@@ -16,7 +16,7 @@ C_VRM_FREQUENCY_ITEM::C_VRM_FREQUENCY_ITEM(const ItemDescriptor& descriptor, uin
 
 void C_VRM_FREQUENCY_ITEM::GetItem(ItemStatus* pStatus) {
     pStatus->value = current_;
-    firmware::GlobalLockGuard lock(kVrmLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;  // no answer: the host sees the guard's -1
     int32_t index = current_;  // a code no option produces answers the index last set
     if (MatchCodedField(row_->field, &index) == VrmMatch::ReadFailed) {
@@ -33,7 +33,7 @@ void C_VRM_FREQUENCY_ITEM::SetItem(ItemStatus* pStatus) {
         pStatus->status = STATUS_FAILED;
         return;
     }
-    firmware::GlobalLockGuard lock(kVrmLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;
     if (!WriteCodedField(row_->field, static_cast<uint32_t>(index), nullptr)) {
         pStatus->status = STATUS_FAILED;

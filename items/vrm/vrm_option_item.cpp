@@ -20,7 +20,7 @@ C_VRM_OPTION_ITEM::C_VRM_OPTION_ITEM(const ItemDescriptor& descriptor, uint32_t 
 
 void C_VRM_OPTION_ITEM::GetItem(ItemStatus* pStatus) {
     pStatus->value = current_;
-    firmware::GlobalLockGuard lock(kVrmLockAttempts);
+    firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
     if (!lock.Held()) return;  // no answer: the host sees the guard's -1
     if (row_->access == VrmOptionAccess::CodedField) {
         int32_t index = current_;  // a code no option produces answers the index last set
@@ -56,7 +56,7 @@ void C_VRM_OPTION_ITEM::SetItem(ItemStatus* pStatus) {
         return;
     }
     if (row_->access != VrmOptionAccess::None && !Untouched(index)) {
-        firmware::GlobalLockGuard lock(kVrmLockAttempts);
+        firmware::GlobalLockGuard lock(firmware::kItemLockAttempts);
         if (!lock.Held()) return;
         const uint32_t i = static_cast<uint8_t>(index);
         const bool written = row_->access == VrmOptionAccess::CodedField

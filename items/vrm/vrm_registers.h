@@ -9,9 +9,6 @@
 
 namespace plugin {
 
-// Attempts, 1 ms apart, at the global lock before each regulator access.
-inline constexpr uint32_t kVrmLockAttempts = 3000;
-
 // A field of one or two registers that hold the same code: the bits of
 // `mask` in each register (0xFF: the whole register, written without a read).
 struct VrmCodedField {

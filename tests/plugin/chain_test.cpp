@@ -116,6 +116,25 @@ TEST_F(ChainRules, RefusedAllocationSkipsTheItemAndEveryLaterOne) {
                                                  "to initialize item 7F060004\r\n"}));
 }
 
+TEST_F(ChainRules, ItemsPastTheLastEntryPointsAreTracedAndNotRegistered) {
+    UnbindEntryPoints();
+    C_ITEM* taken[kMaxRegisteredItems] = {};
+    ItemEntryPoints unused{};
+    for (C_ITEM*& slot : taken) ASSERT_TRUE(BindEntryPoints(&slot, &unused));
+    auto arena = std::make_unique<ItemArena>();
+    RunChain(kTestChain, *arena);
+    UnbindEntryPoints();
+
+    EXPECT_EQ(NemloEntryCount(), 0u);
+    EXPECT_NE(g_slots[0], nullptr) << "the item is still built; only the host's entry is missing";
+    EXPECT_EQ(Trace(), (std::vector<std::string>{
+                           "to initialize item 7F060001\r\n", "register item 7F060001\r\n",
+                           "no entry points left for item 7F060001\r\n",
+                           "to initialize item 7F060002\r\n", "register internal item 7F060002\r\n",
+                           "to initialize item 7F060004\r\n", "register item 7F060004\r\n",
+                           "no entry points left for item 7F060004\r\n"}));
+}
+
 TEST_F(ChainRules, EmptyChainCreatesNothing) {
     auto arena = std::make_unique<ItemArena>();
     RunChain({}, *arena);
