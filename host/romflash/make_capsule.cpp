@@ -135,40 +135,38 @@ std::vector<uint32_t> ChangeableBlocks(const std::vector<uint8_t>& image, uint32
     return blocks;
 }
 
-MadeCapsule MakeCapsule(const std::vector<uint8_t>& current, const CapsuleRecipe& recipe) {
-    MadeCapsule made;
-    if (current.size() != kFlashSize) {
-        made.error = "the current image is not " + std::to_string(kFlashSize) + " bytes";
-        return made;
-    }
-    std::vector<uint8_t> image = current;
-    Filler filler(recipe.seed);
+namespace {
 
-    // BSA_: fresh data of the chosen length where the current block is (or where the board keeps it).
+// BSA_: fresh data of the chosen length where the current block is (or where the board keeps it).
+bool PutBsa(const std::vector<uint8_t>& current, const CapsuleRecipe& recipe, std::vector<uint8_t>& image,
+            Filler& filler, MadeCapsule& made) {
     const auto* usMain = sim::image::FindArea("FV_US_MAIN");
     const std::optional<uint32_t> bsa = FindBsa(current);
     if (bsa && *bsa + 8 <= usMain->offset + usMain->size) made.currentBsaLength = U32(current, *bsa + 4);
-    if (bsa || recipe.bsaLength) {
-        const uint32_t at = bsa ? *bsa : usMain->offset + sim::image::ImageOptions{}.bsaOffset;
-        const uint32_t length = recipe.bsaLength.value_or(made.currentBsaLength.value_or(0));
-        const uint64_t end = uint64_t{at} + 8 + length;
-        if (end > usMain->offset + usMain->size) {
-            made.error = "a BSA_ block of " + std::to_string(length) + " bytes at " + Hex(at) +
-                         " runs past the end of FV_US_MAIN";
-            return made;
-        }
-        std::memcpy(image.data() + at, "BSA_", 4);
-        PutU32(image, at + 4, length);
-        filler.Fill(image.data() + at + 8, length);
-        made.bsaOffset = at;
-        made.bsaLength = length;
+    if (!bsa && !recipe.bsaLength) return true;
+    const uint32_t at = bsa ? *bsa : usMain->offset + sim::image::ImageOptions{}.bsaOffset;
+    const uint32_t length = recipe.bsaLength.value_or(made.currentBsaLength.value_or(0));
+    const uint64_t end = uint64_t{at} + 8 + length;
+    if (end > usMain->offset + usMain->size) {
+        made.error = "a BSA_ block of " + std::to_string(length) + " bytes at " + Hex(at) +
+                     " runs past the end of FV_US_MAIN";
+        return false;
     }
+    std::memcpy(image.data() + at, "BSA_", 4);
+    PutU32(image, at + 4, length);
+    filler.Fill(image.data() + at + 8, length);
+    made.bsaOffset = at;
+    made.bsaLength = length;
+    return true;
+}
 
-    // Record store: the current records, with a new "SICF" record or none.
+// Record store: the current records, with a new "SICF" record or none.
+bool PutRecords(const std::vector<uint8_t>& current, const CapsuleRecipe& recipe, std::vector<uint8_t>& image,
+                Filler& filler, MadeCapsule& made) {
     std::vector<sim::image::Record> records;
     if (!ReadRecords(current, records)) {
         made.error = "the current record store has a record that runs past its area";
-        return made;
+        return false;
     }
     auto sicf = std::find_if(records.begin(), records.end(),
                              [](const sim::image::Record& r) { return r.tag == sim::image::kTagSicf; });
@@ -185,16 +183,20 @@ MadeCapsule MakeCapsule(const std::vector<uint8_t>& current, const CapsuleRecipe
     }
     if (!WriteRecords(image, records)) {
         made.error = "the record store has no room for a \"SICF\" record";
-        return made;
+        return false;
     }
     made.sicf = recipe.withSicf;
+    return true;
+}
 
-    // The changed blocks, away from the BSA_ block as it is in the flash and in the new image.
+// The changed blocks, away from the BSA_ block as it is in the flash and in the new image.
+bool ChangeBlocks(const std::vector<uint8_t>& current, const CapsuleRecipe& recipe, std::vector<uint8_t>& image,
+                  Filler& filler, MadeCapsule& made) {
     const uint32_t bsaSpan = 8 + std::max(made.bsaLength, made.currentBsaLength.value_or(0));
     std::vector<uint32_t> candidates = ChangeableBlocks(current, bsaSpan);
     if (recipe.changedBlocks > candidates.size()) {
         made.error = "only " + std::to_string(candidates.size()) + " blocks can be changed";
-        return made;
+        return false;
     }
     std::mt19937 pick(recipe.seed);
     for (uint32_t i = 0; i < recipe.changedBlocks; ++i) {
@@ -206,7 +208,22 @@ MadeCapsule MakeCapsule(const std::vector<uint8_t>& current, const CapsuleRecipe
         made.changedOffsets.push_back(b);
     }
     std::sort(made.changedOffsets.begin(), made.changedOffsets.end());
+    return true;
+}
 
+}  // namespace
+
+MadeCapsule MakeCapsule(const std::vector<uint8_t>& current, const CapsuleRecipe& recipe) {
+    MadeCapsule made;
+    if (current.size() != kFlashSize) {
+        made.error = "the current image is not " + std::to_string(kFlashSize) + " bytes";
+        return made;
+    }
+    std::vector<uint8_t> image = current;
+    Filler filler(recipe.seed);
+    if (!PutBsa(current, recipe, image, filler, made) || !PutRecords(current, recipe, image, filler, made) ||
+        !ChangeBlocks(current, recipe, image, filler, made))
+        return made;
     made.capsule = sim::image::BuildCapsule(image);
     return made;
 }

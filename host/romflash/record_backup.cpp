@@ -192,6 +192,49 @@ bool RecordBackup::Keep(const Keepsakes& k, std::string& error) {
     return false;
 }
 
+void RecordBackup::ReadKeptCopy() {
+    if (boardIsNew_ && Exists(path_)) {
+        notes_.push_back("the copy in " + path_ + " was kept for a board whose state is gone; it is replaced");
+    } else if (Exists(path_)) {
+        host::FileBytes file = host::ReadRegularFile(path_, kMaxFileSize);
+        Keepsakes k;
+        std::string why;
+        if (file.error.empty() && DecodeKeepsakes(file.bytes, k, why)) {
+            if (StoreIsSound(k.store.data(), imageStore_.data())) kept_ = std::move(k);
+            else notes_.push_back("the copy in " + path_ + " holds no sound record store; it is not used");
+        } else {
+            notes_.push_back("the copy in " + path_ + " cannot be used: " + (file.error.empty() ? why : file.error));
+        }
+    }
+}
+
+void RecordBackup::PutBackKeptRecords(std::vector<uint8_t>& capsule, size_t storeAt, bool sound, uint32_t& flags) {
+    holdCopy_ = true;  // until the kept records are back, the copy is the only place that has them
+    std::vector<uint8_t> store(kStoreSize);
+    const bool wasSigned = sim::image::CheckSignature(capsule.data(), capsule.size()) == sim::image::Signature::Valid;
+    if (!StoreWithKeptRecords(kept_->store.data(), imageStore_.data(), store.data())) {
+        notes_.push_back("the record store lost records kept in " + path_ +
+                         ", and this capsule's store cannot carry them (no \"SICF\" record, or no room): "
+                         "they cannot be put back with it");
+        return;
+    }
+    std::memcpy(capsule.data() + storeAt, store.data(), kStoreSize);
+    if (!wasSigned || sim::image::CheckSignature(capsule.data(), capsule.size()) != sim::image::Signature::Valid) {
+        std::memcpy(capsule.data() + storeAt, imageStore_.data(), kStoreSize);
+        notes_.push_back("the record store lost records kept in " + path_ +
+                         ", and the capsule's check does not allow its store to carry them: they cannot be put "
+                         "back with this capsule");
+        return;
+    }
+    flags |= floq::UPD_WRITE_FV_BACKUP;
+    restoring_ = true;
+    notes_.push_back(std::string(sound ? "the record store does not hold" : "the record store is damaged and lost") +
+                     " the " + std::to_string(BoardRecordCount(kept_->store.data())) + " board records kept in " +
+                     path_ +
+                     " before an earlier flash run: the update puts them back with the FV_BACKUP write "
+                     "(flags | 0x400), the capsule's record store carrying them");
+}
+
 bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, std::string& error) {
     // The capsule's own store is the measure of the flash's (the module judges the header the same
     // way); a capsule too short to hold one reaches no flash run.
@@ -207,20 +250,7 @@ bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, 
         error = "cannot read the board's flash for the copy of its record store";
         return false;
     }
-    if (boardIsNew_ && Exists(path_)) {
-        notes_.push_back("the copy in " + path_ + " was kept for a board whose state is gone; it is replaced");
-    } else if (Exists(path_)) {
-        host::FileBytes file = host::ReadRegularFile(path_, kMaxFileSize);
-        Keepsakes k;
-        std::string why;
-        if (file.error.empty() && DecodeKeepsakes(file.bytes, k, why)) {
-            if (StoreIsSound(k.store.data(), imageStore_.data())) kept_ = std::move(k);
-            else notes_.push_back("the copy in " + path_ + " holds no sound record store; it is not used");
-        } else {
-            notes_.push_back("the copy in " + path_ + " cannot be used: " + (file.error.empty() ? why : file.error));
-        }
-    }
-
+    ReadKeptCopy();
     const bool sound = StoreIsSound(current.store.data(), imageStore_.data());
     if (kept_ && !current.SameBsa(*kept_)) {
         keepKeptBsa_ = true;
@@ -231,32 +261,7 @@ bool RecordBackup::BeforeUpdate(std::vector<uint8_t>& capsule, uint32_t& flags, 
     // With UPD_WRITE_FV_BACKUP asked for, the capsule's own store replaces the board's, by request.
     const bool writesCapsuleStore = (flags & floq::UPD_WRITE_FV_BACKUP) != 0;
     if (kept_ && !writesCapsuleStore && (!sound || !SameBoardRecords(current.store.data(), kept_->store.data()))) {
-        holdCopy_ = true;  // until the kept records are back, the copy is the only place that has them
-        std::vector<uint8_t> store(kStoreSize);
-        const bool wasSigned =
-            sim::image::CheckSignature(capsule.data(), capsule.size()) == sim::image::Signature::Valid;
-        if (!StoreWithKeptRecords(kept_->store.data(), imageStore_.data(), store.data())) {
-            notes_.push_back("the record store lost records kept in " + path_ +
-                             ", and this capsule's store cannot carry them (no \"SICF\" record, or no room): "
-                             "they cannot be put back with it");
-            return true;
-        }
-        std::memcpy(capsule.data() + storeAt, store.data(), kStoreSize);
-        if (!wasSigned ||
-            sim::image::CheckSignature(capsule.data(), capsule.size()) != sim::image::Signature::Valid) {
-            std::memcpy(capsule.data() + storeAt, imageStore_.data(), kStoreSize);
-            notes_.push_back("the record store lost records kept in " + path_ +
-                             ", and the capsule's check does not allow its store to carry them: they cannot be put "
-                             "back with this capsule");
-            return true;
-        }
-        flags |= floq::UPD_WRITE_FV_BACKUP;
-        restoring_ = true;
-        notes_.push_back(std::string(sound ? "the record store does not hold" : "the record store is damaged and lost") +
-                         " the " + std::to_string(BoardRecordCount(kept_->store.data())) +
-                         " board records kept in " + path_ +
-                         " before an earlier flash run: the update puts them back with the FV_BACKUP write "
-                         "(flags | 0x400), the capsule's record store carrying them");
+        PutBackKeptRecords(capsule, storeAt, sound, flags);
         return true;
     }
     if (!sound) {

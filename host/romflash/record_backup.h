@@ -6,6 +6,7 @@
 // (the capsule's signature leaves the store's other records out), or says
 // that it cannot.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -76,6 +77,11 @@ public:
 
 private:
     bool Keep(const Keepsakes& k, std::string& error);
+    // The copy an earlier update kept, into `kept_` where it is usable; a note where it is not.
+    void ReadKeptCopy();
+    // The kept board records written into the capsule's store (at `storeAt`) where its check allows,
+    // with the FV_BACKUP write added to `flags`; a note where they cannot be.
+    void PutBackKeptRecords(std::vector<uint8_t>& capsule, size_t storeAt, bool sound, uint32_t& flags);
 
     std::string path_;
     bool boardIsNew_;

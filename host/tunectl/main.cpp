@@ -3,31 +3,20 @@
 // items the plug-in registered.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
-#include "CLI/CLI.hpp"
-#include "host/common/board_state.h"
-#include "host/common/command_stats.h"
 #include "host/common/fault_plan.h"
 #include "host/common/files.h"
 #include "host/common/numbers.h"
-#include "host/common/plugin_loader.h"
 #include "host/common/stop_signals.h"
-#include "host/common/tool_options.h"
-#include "host/tunectl/item_view.h"
-#include "host/tunectl/sensor_setting.h"
-#include "host/tunectl/sensor_watch.h"
-#include "host/tunectl/sensors_view.h"
+#include "host/tunectl/command_line.h"
+#include "host/tunectl/item_commands.h"
 #include "host/tunectl/settings_profile.h"
+#include "host/tunectl/tool_context.h"
 #include "sim/control.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitItemFailed = 1;
-constexpr int kExitUsage = host::kExitUsage;
-
-bool Succeeded(int32_t status) { return status == STATUS_OK || status == (STATUS_OK | STATUS_DEFAULT); }
 
 void PrintTrace() {
     for (uint32_t i = 0; i < SimTraceLineCount(); ++i) std::fputs(SimTraceLine(i), stderr);
@@ -52,61 +41,9 @@ int Stopped(const std::string& stateFile) {
     return host::StoppedExitCode(host::StopSignal());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    host::CatchStopSignals();
-    CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
-    host::CommonOptions common;
-    // The plug-in's items reach mappings, the SMBus devices, the overclocking mailbox, the global lock and
-    // the BIOS variable service; never the flash chip, which only an update writes.
-    host::AddCommonOptions(app, common,
-                           {"map_failure", "smbus_nack", "smbus_bus_error", "smbus_no_completion", "smbus_read_nack",
-                            "mailbox_busy", "mailbox_reject", "mailbox_unstable", "global_lock_held",
-                            "variable_service_absent"});
-    bool trace = false;
-    app.add_flag("--trace", trace, "print the plug-in's debug trace on stderr");
-    bool stats = false;
-    app.add_flag("--stats", stats,
-                 "after the command, print what loading the plug-in and the command cost: the board's counters "
-                 "and time, and the host's CPU time");
-
-    auto* list = app.add_subcommand("list", "every registered item in registration order");
-    auto* boards = app.add_subcommand("boards", "the simulated board profiles");
-    std::string idText, valueText;
-    auto* get = app.add_subcommand("get", "read one item");
-    get->add_option("ID", idText, "item id, such as 0x00060001")->required();
-    bool store = false, apply = false;
-    auto* set = app.add_subcommand("set", "write one item (store and apply unless one is chosen)");
-    set->add_option("ID", idText, "item id")->required();
-    set->add_option("VALUE", valueText, "value (index for range items)")->required();
-    set->add_flag("--store", store, "write the item's BIOS setting");
-    set->add_flag("--apply", apply, "program the running hardware");
-    std::vector<std::string> sensorTexts;
-    app.add_option("--sensor", sensorTexts,
-                   "simulated board: KIND:INDEX=VALUE sets a sensor before the command (temperature:0=55 in C, "
-                   "rail:1=12100 in mV, fan:0=3000 rpm at full duty)");
-    auto* sensors = app.add_subcommand("sensors", "the monitor's temperatures, fans and voltages");
-    std::string watchText, samplesText;
-    sensors->add_option("--watch", watchText, "take a sample every SECONDS until interrupted");
-    sensors->add_option("--samples", samplesText, "with --watch: stop after N samples");
-    std::string profileFile;
-    bool dryRun = false;
-    auto* save = app.add_subcommand("save", "write every offered, writable item's value to a profile");
-    save->add_option("FILE", profileFile, "the profile (JSON)")->required();
-    auto* applyProfile = app.add_subcommand("apply", "check a profile whole, then set the items it changes");
-    applyProfile->add_option("FILE", profileFile, "the profile (JSON)")->required();
-    applyProfile->add_flag("--store", store, "write the items' BIOS settings");
-    applyProfile->add_flag("--apply", apply, "program the running hardware");
-    applyProfile->add_flag("--dry-run", dryRun, "print what would change and set nothing");
-    app.require_subcommand(1);
-    if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return *exit;
-
-    if (boards->parsed()) {
-        std::cout << host::BoardList();
-        return kExitOk;
-    }
-    // Every usage error is found before the state file or the board is touched.
+// The common options and the board's name.
+std::optional<int> CheckOptions(TunectlOptions& options) {
+    host::CommonOptions& common = options.common;
     if (std::string error; !host::CheckCommonOptions(common, error)) return Usage(error);
     bool knownBoard = false;
     for (uint32_t i = 0; i < SimBoardCount(); ++i) knownBoard = knownBoard || common.board == SimBoardNameAt(i);
@@ -114,37 +51,41 @@ int main(int argc, char** argv) {
         std::cerr << "tunectl: unknown board \"" << common.board << "\"; boards:\n" << host::BoardList();
         return kExitUsage;
     }
-    ItemId id = 0;
-    int64_t value = 0;
-    if (get->parsed() || set->parsed()) {
-        uint32_t parsed = 0;
-        if (!host::ParseU32(idText, parsed))
-            return Usage("\"" + idText + "\" is not an item id (decimal or 0x hex)");
-        id = static_cast<ItemId>(parsed);
-    }
-    if (set->parsed() && !host::ParseInteger(valueText, INT32_MIN, UINT32_MAX, value))
-        return Usage("\"" + valueText + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
+    return std::nullopt;
+}
 
-    std::vector<SensorSetting> sensorSettings;
-    for (const std::string& text : sensorTexts) {
+// The commands' operands, the sensor settings, the watch and the profile's file.
+std::optional<int> ReadOperands(ToolContext& context) {
+    const TunectlOptions& o = context.options;
+    const bool getOrSet = context.Is(TunectlCommand::Get) || context.Is(TunectlCommand::Set);
+    if (uint32_t parsed = 0; getOrSet) {
+        if (!host::ParseU32(o.idText, parsed))
+            return Usage("\"" + o.idText + "\" is not an item id (decimal or 0x hex)");
+        context.id = static_cast<ItemId>(parsed);
+    }
+    if (context.Is(TunectlCommand::Set) && !host::ParseInteger(o.valueText, INT32_MIN, UINT32_MAX, context.value))
+        return Usage("\"" + o.valueText + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
+    for (const std::string& text : o.sensorTexts) {
         SensorSetting setting;
         if (std::string error; !ParseSensorSetting(text, setting, error)) return Usage(error);
-        sensorSettings.push_back(setting);
+        context.sensorSettings.push_back(setting);
     }
-    WatchPlan watch;
-    if (sensors->parsed()) {
-        if (std::string error; !ParseWatchPlan(watchText, samplesText, watch, error)) return Usage(error);
-    } else if (!watchText.empty() || !samplesText.empty()) {
+    if (context.Is(TunectlCommand::Sensors)) {
+        if (std::string error; !ParseWatchPlan(o.watchText, o.samplesText, context.watch, error)) return Usage(error);
+    } else if (!o.watchText.empty() || !o.samplesText.empty()) {
         return Usage("--watch and --samples belong to the sensors command");
     }
-
     // A profile that would replace the state, a device or a FIFO is refused before anything is done.
-    if (std::string error; save->parsed() && !host::CheckOutputFile(profileFile, common.stateFile, error))
+    const bool saving = context.Is(TunectlCommand::Save);
+    if (std::string error; saving && !host::CheckOutputFile(o.profileFile, o.common.stateFile, error))
         return Usage(error + "; nothing was done");
-    // A watch ends at a stop signal as it was asked to; any other command is abandoned.
-    const bool watching = sensors->parsed() && watch.watch;
+    return std::nullopt;
+}
 
-    host::BoardState state;
+// The state file locked and read, the board built from it, the sensors set and the faults armed.
+std::optional<int> PrepareBoard(ToolContext& context) {
+    const host::CommonOptions& common = context.options.common;
+    host::BoardState& state = context.state;
     if (std::string error; !common.stateFile.empty() && !state.Open(common.stateFile, common.lockWait, error))
         return host::StopSignal() ? Stopped(common.stateFile) : Usage(error + "; nothing was done");
     for (const std::string& removed : state.RemovedLeftovers())
@@ -152,125 +93,116 @@ int main(int argc, char** argv) {
     if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return Usage(error + "; nothing was done, and the file is left as it is");
-    for (const SensorSetting& setting : sensorSettings)
+    for (const SensorSetting& setting : context.sensorSettings)
         if (std::string error; !ApplySensorSetting(setting, error)) return Usage(error + "; nothing was done");
     host::ArmFaults(common.faults);
-    if (host::StopSignal() && !watching) return Stopped(common.stateFile);
-    const bool json = common.json;
+    if (host::StopSignal() && !context.Watching()) return Stopped(common.stateFile);
+    return std::nullopt;
+}
+
+// The faults listed in the command's JSON document (but the arrays of list and sensors, which tell them
+// on stderr) and, with --stats, a "stats" key as it is printed.
+bool FaultsInDocument(const ToolContext& context) {
+    return !context.options.common.faults.empty() && !context.Is(TunectlCommand::List) &&
+           !context.Is(TunectlCommand::Sensors);
+}
+
+void PrepareOutput(ToolContext& context) {
+    const TunectlOptions& o = context.options;
     // Where the profile itself goes to stdout, what the tool says goes to stderr.
-    std::ostream& said = save->parsed() && profileFile == host::kStandardOutput ? std::cerr : std::cout;
+    const bool profileOnStdout = context.Is(TunectlCommand::Save) && o.profileFile == host::kStandardOutput;
+    context.said = profileOnStdout ? &std::cerr : &std::cout;
+    if (!o.common.json || !(o.stats || FaultsInDocument(context))) return;
+    context.finish = [&context](nlohmann::ordered_json& doc) {
+        if (FaultsInDocument(context)) doc["faultsInjected"] = FaultsJson(context.options.common.faults);
+        if (!context.options.stats) return;
+        context.cost.MarkDone();
+        doc["stats"] = context.cost.Json();
+        context.statsPrinted = true;
+    };
+}
 
-    // The command's JSON document gets the faults injected (but the arrays of list and sensors, which
-    // tell them on stderr) and, with --stats, a "stats" key as it is printed.
-    const bool faultsInDocument = !common.faults.empty() && !list->parsed() && !sensors->parsed();
-    host::CommandStats cost;
-    bool statsPrinted = false;
-    JsonFinish finish;
-    if (json && (stats || faultsInDocument))
-        finish = [&](nlohmann::ordered_json& doc) {
-            if (faultsInDocument) doc["faultsInjected"] = FaultsJson(common.faults);
-            if (!stats) return;
-            cost.MarkDone();
-            doc["stats"] = cost.Json();
-            statsPrinted = true;
-        };
-
-    NemloClear();
-    cost.MarkStart();
-    LoadedLibrary plugin;
-    if (!plugin.Load("tunelink32")) return Usage(plugin.Error());
-    cost.MarkLoaded();
-
-    int exitCode = kExitOk;
-    if (sensors->parsed()) {
-        exitCode = WatchSensors(watch, json, finish) ? kExitOk : kExitItemFailed;
-    } else if (save->parsed()) {
-        exitCode = SaveProfile(profileFile, json, finish);
-    } else if (applyProfile->parsed()) {
-        const uint32_t operation = (store || apply) ? ((store ? OP_STORE : 0) | (apply ? OP_APPLY : 0)) : (OP_STORE | OP_APPLY);
-        exitCode = ApplyProfile(profileFile, {operation, dryRun, json, finish});
-    } else if (list->parsed()) {
-        const auto items = ReadAllItems();
-        if (json) {
-            nlohmann::ordered_json all = nlohmann::ordered_json::array();
-            for (const auto& item : items) all.push_back(ItemJson(item));
-            if (finish) {
-                // The array alone stays the output without --stats, for the callers that read it.
-                nlohmann::ordered_json doc;
-                doc["items"] = std::move(all);
-                finish(doc);
-                std::cout << doc.dump(2) << "\n";
-            } else {
-                std::cout << all.dump(2) << "\n";
-            }
-        } else {
-            std::cout << ItemTable(items);
-        }
-    } else {
-        auto entry = FindEntry(id);
-        if (!entry) {
-            std::cerr << "tunectl: no registered item " << IdText(id) << "\n";
-            exitCode = kExitUsage;
-        } else if (get->parsed()) {
-            const ItemView item = ReadItem(*entry);
-            if (json) {
-                nlohmann::ordered_json j = ItemJson(item);
-                if (finish) finish(j);
-                std::cout << j.dump(2) << "\n";
-            } else {
-                std::cout << ItemTable({item});
-            }
-            exitCode = Succeeded(item.status) ? kExitOk : kExitItemFailed;
-        } else {
-            ItemStatus status{};
-            status.value = static_cast<int32_t>(value);
-            status.operation = (store || apply) ? ((store ? OP_STORE : 0) | (apply ? OP_APPLY : 0)) : (OP_STORE | OP_APPLY);
-            entry->set(&status);
-            const ItemView after = ReadItem(*entry);
-            if (json) {
-                nlohmann::ordered_json j;
-                j["id"] = IdText(id);
-                j["operation"] = status.operation;
-                j["status"] = status.status;
-                j["item"] = ItemJson(after);
-                if (finish) finish(j);
-                std::cout << j.dump(2) << "\n";
-            } else {
-                std::cout << "set " << IdText(id) << " = " << static_cast<int32_t>(value) << ": "
-                          << StatusText(status.status) << "\n"
-                          << ItemTable({after});
-            }
-            // A set that failed midway may have changed the item all the same: say what it holds now.
-            if (!Succeeded(status.status))
-                std::cerr << "tunectl: the set of " << IdText(id) << " " << after.name.value_or("(no name)") << " failed ("
-                          << StatusText(status.status) << "); the item now " << ReadBackText(after) << "\n";
-            exitCode = Succeeded(status.status) ? kExitOk : kExitItemFailed;
-        }
+int RunCommand(ToolContext& context) {
+    const TunectlOptions& o = context.options;
+    switch (o.command) {
+        case TunectlCommand::Sensors:
+            return WatchSensors(context.watch, o.common.json, context.finish) ? kExitOk : kExitItemFailed;
+        case TunectlCommand::Save:
+            return SaveProfile(o.profileFile, o.common.json, context.finish);
+        case TunectlCommand::Apply:
+            return ApplyProfile(o.profileFile, {context.Operation(), o.dryRun, o.common.json, context.finish});
+        case TunectlCommand::List:
+            return ListCommand(context);
+        case TunectlCommand::Get:
+            return GetCommand(context);
+        case TunectlCommand::Set:
+            return SetCommand(context);
+        case TunectlCommand::Boards:
+            break;
     }
+    return kExitUsage;
+}
 
+// The faults injected and what the command cost, told after the command's own output.
+void TellFaultsAndCost(ToolContext& context) {
+    const TunectlOptions& o = context.options;
+    const bool json = o.common.json;
+    std::ostream& said = *context.said;
     // The JSON of list and sensors is an array: the faults are told beside it, on stderr.
-    if (!common.faults.empty() && (!json || list->parsed() || sensors->parsed()))
-        (json ? std::cerr : said) << (json ? "tunectl: " : "") << host::FaultsInjectedText(common.faults) << "\n";
+    const bool array = context.Is(TunectlCommand::List) || context.Is(TunectlCommand::Sensors);
+    if (!o.common.faults.empty() && (!json || array))
+        (json ? std::cerr : said) << (json ? "tunectl: " : "") << host::FaultsInjectedText(o.common.faults) << "\n";
     // What the command cost, also when it failed once the plug-in was loaded: after the text
     // output, or as a document of its own where the command printed none (an unknown item).
-    if (stats && !json) {
-        cost.MarkDone();
-        said << "\n" << cost.Text();
-    } else if (stats && !statsPrinted) {
+    if (o.stats && !json) {
+        context.cost.MarkDone();
+        said << "\n" << context.cost.Text();
+    } else if (o.stats && !context.statsPrinted) {
         nlohmann::ordered_json doc;
-        finish(doc);
+        context.finish(doc);
         said << doc.dump(2) << "\n";
     }
+}
+
+// The plug-in unloaded and the board saved, unless the command was stopped or a profile left it alone.
+int EndCommand(ToolContext& context, int exitCode) {
+    const TunectlOptions& o = context.options;
     std::cout.flush();
-    if (trace) PrintTrace();
-    plugin.Unload();
-    if (host::StopSignal() && !watching) return Stopped(common.stateFile);
+    if (o.trace) PrintTrace();
+    context.plugin.Unload();
+    if (host::StopSignal() && !context.Watching()) return Stopped(o.common.stateFile);
     // A profile refused or only tried leaves the state file as it was.
-    const bool boardKept = applyProfile->parsed() && (dryRun || exitCode == kExitUsage);
-    if (std::string error; !common.stateFile.empty() && !boardKept && !state.Save(error)) {
-        std::cerr << "tunectl: cannot save the board state: " << error << "\ntunectl: " << state.Path()
+    const bool boardKept = context.Is(TunectlCommand::Apply) && (o.dryRun || exitCode == kExitUsage);
+    if (std::string error; !o.common.stateFile.empty() && !boardKept && !context.state.Save(error)) {
+        std::cerr << "tunectl: cannot save the board state: " << error << "\ntunectl: " << context.state.Path()
                   << " still holds the board as it was before this command\n";
         return kExitUsage;
     }
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::CatchStopSignals();
+    TunectlOptions options;
+    if (const auto exit = ParseTunectlCommandLine(argc, argv, options)) return *exit;
+    if (options.command == TunectlCommand::Boards) {
+        std::cout << host::BoardList();
+        return kExitOk;
+    }
+    // Every usage error is found before the state file or the board is touched.
+    if (const auto exit = CheckOptions(options)) return *exit;
+    ToolContext context(options);
+    if (const auto exit = ReadOperands(context)) return *exit;
+    if (const auto exit = PrepareBoard(context)) return *exit;
+    PrepareOutput(context);
+
+    NemloClear();
+    context.cost.MarkStart();
+    if (!context.plugin.Load("tunelink32")) return Usage(context.plugin.Error());
+    context.cost.MarkLoaded();
+    const int exitCode = RunCommand(context);
+    TellFaultsAndCost(context);
+    return EndCommand(context, exitCode);
 }

@@ -182,6 +182,139 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
     return leftOut.empty() ? kExitOk : kExitItemFailed;
 }
 
+namespace {
+
+// The profile (the bytes of the file at `path`) checked whole against `items`: the wanted values, or
+// none when it is refused (told, and in a JSON document with --json).
+std::optional<std::map<ItemId, Wanted>> CheckWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                                                   const std::vector<Registered>& items,
+                                                   const ProfileApplyOptions& options) {
+    std::vector<std::string> errors;
+    std::map<ItemId, Wanted> wanted;
+    const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (doc.is_discarded()) errors.push_back("the file is not valid JSON");
+    else wanted = CheckProfile(doc, items, errors);
+    if (errors.empty()) return wanted;
+    if (options.json) {
+        nlohmann::ordered_json j;
+        j["file"] = path;
+        j["errors"] = errors;
+        if (options.finish) options.finish(j);
+        std::cout << j.dump(2) << "\n";
+    }
+    std::cerr << "tunectl: " << path << " is refused whole; nothing was set:\n";
+    for (const auto& e : errors) std::cerr << "  " << e << "\n";
+    return std::nullopt;
+}
+
+// What applying a profile did (or, in a dry run, would do).
+struct Applied {
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+    nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+    std::vector<std::string> failures;
+    std::vector<Registered*> failed;  // beside `failures`
+    std::vector<Registered*> set;     // in the order they were set
+    std::vector<std::string> notHeld;
+};
+
+// Sets one item of the profile to `to` and tells it (a line, without --json), into `applied`.
+void SetOne(Registered& r, int32_t to, const ProfileApplyOptions& options, Applied& applied) {
+    const std::string id = IdText(r.item.descriptor.id);
+    nlohmann::ordered_json c;
+    c["id"] = id;
+    c["name"] = NameOf(r.item);
+    c["from"] = Succeeded(r.item.status) ? nlohmann::ordered_json(r.item.value) : nlohmann::ordered_json(nullptr);
+    c["to"] = to;
+    if (!options.json)
+        std::cout << (options.dryRun ? "would set " : "set ") << id << " " << NameOf(r.item) << ": "
+                  << (Succeeded(r.item.status) ? std::to_string(r.item.value) : "unreadable") << " -> " << to;
+    if (!options.dryRun) {
+        ItemStatus status{};
+        status.value = to;
+        status.operation = options.operation;
+        r.entry.set(&status);
+        c["status"] = status.status;
+        if (!Succeeded(status.status)) {
+            applied.failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(status.status));
+            applied.failed.push_back(&r);
+        }
+        if (!options.json) std::cout << ": " << StatusText(status.status);
+        applied.set.push_back(&r);
+    }
+    if (!options.json) std::cout << "\n";
+    applied.changes.push_back(c);
+}
+
+// The profile's items (`entries`, in registration order) set in the order to set them: an item that
+// writes other items' settings before those, so theirs are what stays.
+void SetItems(const std::vector<Registered*>& entries, const std::map<ItemId, Wanted>& wanted,
+              const ProfileApplyOptions& options, Applied& applied) {
+    std::vector<ItemId> ids;
+    for (const Registered* r : entries) ids.push_back(r->item.descriptor.id);
+    for (const size_t index : SetOrder(ids)) {
+        Registered& r = *entries[index];
+        const int32_t to = wanted.at(r.item.descriptor.id).value;
+        if (HoldsNoSetting(r.item.descriptor.id)) {
+            applied.skipped.push_back(IdText(r.item.descriptor.id) + " " + NameOf(r.item));
+            continue;
+        }
+        // A set may have changed what the item holds since it was read.
+        if (!applied.set.empty() && !options.dryRun) r.item = ReadItem(r.entry);
+        if (Succeeded(r.item.status) && r.item.value == to) continue;
+        SetOne(r, to, options, applied);
+    }
+}
+
+// What the board holds now: every item of the profile is read back once anything was set.
+void ReadBack(const std::vector<Registered*>& entries, const std::map<ItemId, Wanted>& wanted, Applied& applied) {
+    if (applied.set.empty()) return;
+    for (Registered* r : entries) {
+        if (HoldsNoSetting(r->item.descriptor.id)) continue;
+        r->item = ReadItem(r->entry);
+        const int32_t to = wanted.at(r->item.descriptor.id).value;
+        if (Succeeded(r->item.status) && r->item.value == to) continue;
+        applied.notHeld.push_back(IdText(r->item.descriptor.id) + " " + NameOf(r->item) + ": wants " +
+                                  std::to_string(to) + ", " + ReadBackText(r->item));
+    }
+    for (size_t n = 0; n < applied.set.size(); ++n) {
+        const ItemView& now = applied.set[n]->item;
+        applied.changes[n]["now"] =
+            Succeeded(now.status) ? nlohmann::ordered_json(now.value) : nlohmann::ordered_json(nullptr);
+    }
+}
+
+void TellAppliedJson(const std::string& path, const ProfileApplyOptions& options, const Applied& applied) {
+    nlohmann::ordered_json j;
+    j["file"] = path;
+    j["dryRun"] = options.dryRun;
+    j["operation"] = options.operation;
+    j["changes"] = applied.changes;
+    j["failed"] = applied.failures;
+    j["notHeld"] = applied.notHeld;
+    j["skipped"] = applied.skipped;
+    if (options.finish) options.finish(j);
+    std::cout << j.dump(2) << "\n";
+}
+
+void TellAppliedText(const Applied& applied) {
+    for (const auto& s : applied.skipped) std::cout << "skipped " << s << ": it holds no setting of the board\n";
+    if (applied.changes.empty()) std::cout << "nothing to change: every item already holds the profile's value\n";
+    if (!applied.failures.empty()) {
+        std::cout << applied.failures.size() << " of " << applied.changes.size() << " items failed:\n";
+        // A set that failed may have changed the item all the same: what it holds now.
+        for (size_t n = 0; n < applied.failures.size(); ++n)
+            std::cout << "  " << applied.failures[n] << "; it now " << ReadBackText(applied.failed[n]->item) << "\n";
+    }
+    if (!applied.notHeld.empty()) {
+        std::cout << applied.notHeld.size() << " items do not hold the profile's value:\n";
+        for (const auto& h : applied.notHeld) std::cout << "  " << h << "\n";
+    } else if (!applied.set.empty()) {
+        std::cout << "read back: every item holds the profile's value\n";
+    }
+}
+
+}  // namespace
+
 int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
     const host::FileBytes file = host::ReadRegularFile(path, kMaxProfileFileSize);
     if (!file.error.empty()) {
@@ -189,116 +322,15 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         return kExitFile;
     }
     auto items = RegisteredItems();
-    std::vector<std::string> errors;
-    std::map<ItemId, Wanted> wanted;
-    const nlohmann::json doc = nlohmann::json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
-    if (doc.is_discarded()) errors.push_back("the file is not valid JSON");
-    else wanted = CheckProfile(doc, items, errors);
-    if (!errors.empty()) {
-        if (options.json) {
-            nlohmann::ordered_json j;
-            j["file"] = path;
-            j["errors"] = errors;
-            if (options.finish) options.finish(j);
-            std::cout << j.dump(2) << "\n";
-        }
-        std::cerr << "tunectl: " << path << " is refused whole; nothing was set:\n";
-        for (const auto& e : errors) std::cerr << "  " << e << "\n";
-        return kExitFile;
-    }
-
-    // The profile's items in registration order, then in the order to set them: an item that
-    // writes other items' settings before those, so theirs are what stays.
-    std::vector<Registered*> entries;
-    std::vector<ItemId> ids;
+    const auto wanted = CheckWhole(path, file.bytes, items, options);
+    if (!wanted) return kExitFile;
+    std::vector<Registered*> entries;  // the profile's items in registration order
     for (auto& r : items)
-        if (wanted.count(r.item.descriptor.id) != 0) {
-            entries.push_back(&r);
-            ids.push_back(r.item.descriptor.id);
-        }
-    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-    nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
-    std::vector<std::string> failures;
-    std::vector<Registered*> failed;  // beside `failures`
-    std::vector<Registered*> set;     // in the order they were set
-    for (const size_t index : SetOrder(ids)) {
-        Registered& r = *entries[index];
-        const int32_t to = wanted[r.item.descriptor.id].value;
-        const std::string id = IdText(r.item.descriptor.id);
-        if (HoldsNoSetting(r.item.descriptor.id)) {
-            skipped.push_back(id + " " + NameOf(r.item));
-            continue;
-        }
-        // A set may have changed what the item holds since it was read.
-        if (!set.empty() && !options.dryRun) r.item = ReadItem(r.entry);
-        if (Succeeded(r.item.status) && r.item.value == to) continue;
-        nlohmann::ordered_json c;
-        c["id"] = id;
-        c["name"] = NameOf(r.item);
-        c["from"] = Succeeded(r.item.status) ? nlohmann::ordered_json(r.item.value) : nlohmann::ordered_json(nullptr);
-        c["to"] = to;
-        if (!options.json)
-            std::cout << (options.dryRun ? "would set " : "set ") << id << " " << NameOf(r.item) << ": "
-                      << (Succeeded(r.item.status) ? std::to_string(r.item.value) : "unreadable") << " -> " << to;
-        if (!options.dryRun) {
-            ItemStatus status{};
-            status.value = to;
-            status.operation = options.operation;
-            r.entry.set(&status);
-            c["status"] = status.status;
-            if (!Succeeded(status.status)) {
-                failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(status.status));
-                failed.push_back(&r);
-            }
-            if (!options.json) std::cout << ": " << StatusText(status.status);
-            set.push_back(&r);
-        }
-        if (!options.json) std::cout << "\n";
-        changes.push_back(c);
-    }
-
-    // What the board holds now: every item of the profile is read back once anything was set.
-    std::vector<std::string> notHeld;
-    if (!set.empty()) {
-        for (Registered* r : entries) {
-            if (HoldsNoSetting(r->item.descriptor.id)) continue;
-            r->item = ReadItem(r->entry);
-            const int32_t to = wanted[r->item.descriptor.id].value;
-            if (Succeeded(r->item.status) && r->item.value == to) continue;
-            notHeld.push_back(IdText(r->item.descriptor.id) + " " + NameOf(r->item) + ": wants " + std::to_string(to) +
-                              ", " + ReadBackText(r->item));
-        }
-        for (size_t n = 0; n < set.size(); ++n) {
-            const ItemView& now = set[n]->item;
-            changes[n]["now"] = Succeeded(now.status) ? nlohmann::ordered_json(now.value) : nlohmann::ordered_json(nullptr);
-        }
-    }
-    if (options.json) {
-        nlohmann::ordered_json j;
-        j["file"] = path;
-        j["dryRun"] = options.dryRun;
-        j["operation"] = options.operation;
-        j["changes"] = changes;
-        j["failed"] = failures;
-        j["notHeld"] = notHeld;
-        j["skipped"] = skipped;
-        if (options.finish) options.finish(j);
-        std::cout << j.dump(2) << "\n";
-    } else {
-        for (const auto& s : skipped) std::cout << "skipped " << s << ": it holds no setting of the board\n";
-        if (changes.empty()) std::cout << "nothing to change: every item already holds the profile's value\n";
-        if (!failures.empty()) {
-            std::cout << failures.size() << " of " << changes.size() << " items failed:\n";
-            // A set that failed may have changed the item all the same: what it holds now.
-            for (size_t n = 0; n < failures.size(); ++n)
-                std::cout << "  " << failures[n] << "; it now " << ReadBackText(failed[n]->item) << "\n";
-        }
-        if (!notHeld.empty()) {
-            std::cout << notHeld.size() << " items do not hold the profile's value:\n";
-            for (const auto& h : notHeld) std::cout << "  " << h << "\n";
-        } else if (!set.empty()) {
-            std::cout << "read back: every item holds the profile's value\n";
-        }
-    }
-    return failures.empty() && notHeld.empty() ? kExitOk : kExitItemFailed;
+        if (wanted->count(r.item.descriptor.id) != 0) entries.push_back(&r);
+    Applied applied;
+    SetItems(entries, *wanted, options, applied);
+    ReadBack(entries, *wanted, applied);
+    if (options.json) TellAppliedJson(path, options, applied);
+    else TellAppliedText(applied);
+    return applied.failures.empty() && applied.notHeld.empty() ? kExitOk : kExitItemFailed;
 }

@@ -1,0 +1,28 @@
+// How romflash's commands tell what the module answered: a JSON document or
+// lines for people, with the faults injected, and advice beside them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "host/romflash/command_context.h"
+#include "nlohmann/json.hpp"
+
+namespace romflash {
+
+using Json = nlohmann::ordered_json;
+
+std::string HexWord(uint32_t v);  // "0x80001003"
+std::string Seconds(uint64_t us);  // "1.250"
+// "standard output" for "-", else the path.
+std::string OutputName(const std::string& path);
+
+// {"code", "message", "blockCount"} and, where faults were asked for, "faultsInjected".
+Json Outcome(uint32_t code, const UpdateModule& m, const Output& out);
+// The module's text, or the code's meaning where the module left none, under `step`.
+void PrintOutcome(const char* step, uint32_t code, const UpdateModule& m, const Output& out);
+// Said where a person reads: with the text output, or beside the JSON document.
+void Advise(const Output& out, const char* text);
+// What the copy of the board's records has to say.
+void AdviseNotes(const Output& out, RecordBackup* backup);
+
+}  // namespace romflash

@@ -1,0 +1,58 @@
+#include "host/tunectl/command_line.h"
+
+#include "CLI/CLI.hpp"
+
+namespace {
+
+// The options every command shares come before the commands, in the order --help shows them.
+void AddToolOptions(CLI::App& app, TunectlOptions& o) {
+    // The plug-in's items reach mappings, the SMBus devices, the overclocking mailbox, the global lock and
+    // the BIOS variable service; never the flash chip, which only an update writes.
+    host::AddCommonOptions(app, o.common,
+                           {"map_failure", "smbus_nack", "smbus_bus_error", "smbus_no_completion", "smbus_read_nack",
+                            "mailbox_busy", "mailbox_reject", "mailbox_unstable", "global_lock_held",
+                            "variable_service_absent"});
+    app.add_flag("--trace", o.trace, "print the plug-in's debug trace on stderr");
+    app.add_flag("--stats", o.stats,
+                 "after the command, print what loading the plug-in and the command cost: the board's counters "
+                 "and time, and the host's CPU time");
+}
+
+}  // namespace
+
+std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions& o) {
+    CLI::App app{"tunectl: describe, read and write the tuning plug-in's items on the simulated board"};
+    AddToolOptions(app, o);
+    auto* list = app.add_subcommand("list", "every registered item in registration order");
+    auto* boards = app.add_subcommand("boards", "the simulated board profiles");
+    auto* get = app.add_subcommand("get", "read one item");
+    get->add_option("ID", o.idText, "item id, such as 0x00060001")->required();
+    auto* set = app.add_subcommand("set", "write one item (store and apply unless one is chosen)");
+    set->add_option("ID", o.idText, "item id")->required();
+    set->add_option("VALUE", o.valueText, "value (index for range items)")->required();
+    set->add_flag("--store", o.store, "write the item's BIOS setting");
+    set->add_flag("--apply", o.apply, "program the running hardware");
+    app.add_option("--sensor", o.sensorTexts,
+                   "simulated board: KIND:INDEX=VALUE sets a sensor before the command (temperature:0=55 in C, "
+                   "rail:1=12100 in mV, fan:0=3000 rpm at full duty)");
+    auto* sensors = app.add_subcommand("sensors", "the monitor's temperatures, fans and voltages");
+    sensors->add_option("--watch", o.watchText, "take a sample every SECONDS until interrupted");
+    sensors->add_option("--samples", o.samplesText, "with --watch: stop after N samples");
+    auto* save = app.add_subcommand("save", "write every offered, writable item's value to a profile");
+    save->add_option("FILE", o.profileFile, "the profile (JSON)")->required();
+    auto* apply = app.add_subcommand("apply", "check a profile whole, then set the items it changes");
+    apply->add_option("FILE", o.profileFile, "the profile (JSON)")->required();
+    apply->add_flag("--store", o.store, "write the items' BIOS settings");
+    apply->add_flag("--apply", o.apply, "program the running hardware");
+    apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
+    app.require_subcommand(1);
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return exit;
+
+    const std::pair<CLI::App*, TunectlCommand> commands[] = {
+        {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},
+        {set, TunectlCommand::Set},   {sensors, TunectlCommand::Sensors}, {save, TunectlCommand::Save},
+        {apply, TunectlCommand::Apply}};
+    for (const auto& [subcommand, command] : commands)
+        if (subcommand->parsed()) o.command = command;
+    return std::nullopt;
+}
