@@ -19,6 +19,7 @@
 #include "sim/flash/bios_image.h"
 #include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
+#include "tests/host/romflash/tool_suite.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using tool_test::RunResult;
 using tool_test::Slurp;
 using tool_test::Snapshot;
 using tool_test::Spit;
+using tool_test::WorkDir;
 
 enum class Tool { Romflash, Tunectl };
 
@@ -40,27 +42,7 @@ const char* ToolPath(Tool tool) {
     return ROMFLASH_PATH;
 }
 
-std::string WorkDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string dir = std::string(ROMFLASH_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-class ToolOutputs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::string(ROMFLASH_WORK_DIR) + "/outputs-" + std::to_string(getpid());
-        fs::create_directories(dir_);
-        ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"make-capsule", Capsule(), "--changed-blocks", "20"}).exitCode, 0);
-        ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"--state", GoodState(), "precheck", "2"}).exitCode, 0);
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-    static std::string Capsule() { return dir_ + "/c.cap"; }
-    static std::string GoodState() { return dir_ + "/good.state"; }
-    static inline std::string dir_;
-};
+class ToolOutputs : public tool_test::ToolSuite<20> {};
 
 using Prepare = std::function<void(const std::string& dir)>;
 

@@ -20,6 +20,7 @@
 
 #include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
+#include "tests/host/romflash/tool_suite.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ using tool_test::RunResult;
 using tool_test::Slurp;
 using tool_test::Snapshot;
 using tool_test::Spit;
-
-std::string WorkDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string dir = std::string(ROMFLASH_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using tool_test::WorkDir;
 
 // Waits up to 20 s for `ready`; false when it never came.
 bool WaitFor(const std::function<bool()>& ready) {
@@ -66,19 +60,7 @@ pid_t GonePid() {
     return pid;
 }
 
-class ToolStops : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::string(ROMFLASH_WORK_DIR) + "/stops-" + std::to_string(getpid());
-        fs::create_directories(dir_);
-        ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"make-capsule", Capsule(), "--changed-blocks", "100"}).exitCode, 0);
-        ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"--state", GoodState(), "precheck", "2"}).exitCode, 0);
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-    static std::string Capsule() { return dir_ + "/c.cap"; }
-    static std::string GoodState() { return dir_ + "/good.state"; }
-    static inline std::string dir_;
-};
+class ToolStops : public tool_test::ToolSuite<100> {};
 
 enum class When {
     AtStart,            // its handler is in place
