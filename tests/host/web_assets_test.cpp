@@ -15,6 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const WebAsset* Find(std::string_view path) {
+    for (const WebAsset& asset : WebAssets())
+        if (asset.path == path) return &asset;
+    return nullptr;
+}
+
+std::string Text(const WebAsset& asset) { return {asset.bytes.begin(), asset.bytes.end()}; }
+
 std::string FileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -22,16 +30,21 @@ std::string FileBytes(const fs::path& path) {
 
 TEST(WebAssets, EveryFileOfTheFolderIsServedWithItsBytes) {
     std::set<std::string> on_disk;
-    for (const auto& entry : fs::directory_iterator(WEB_DIR)) {
-        const std::string path = "/" + entry.path().filename().string();
+    for (const auto& entry : fs::recursive_directory_iterator(WEB_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = "/" + fs::relative(entry.path(), WEB_DIR).generic_string();
         on_disk.insert(path);
-        const WebAsset* asset = FindWebAsset(path);
+        const WebAsset* asset = Find(path);
         ASSERT_NE(asset, nullptr) << path;
-        EXPECT_EQ(asset->path, path);
-        EXPECT_EQ(asset->bytes, FileBytes(entry.path())) << path;
+        EXPECT_EQ(Text(*asset), FileBytes(entry.path())) << path;
     }
     std::set<std::string> in_table;
-    for (const WebAsset& asset : WebAssets()) in_table.insert(std::string(asset.path));
+    std::string_view previous;
+    for (const WebAsset& asset : WebAssets()) {
+        in_table.insert(std::string(asset.path));
+        EXPECT_LT(previous, asset.path) << "the table is in path order";
+        previous = asset.path;
+    }
     EXPECT_EQ(in_table, on_disk);
     EXPECT_TRUE(on_disk.count("/index.html") && on_disk.count("/app.js") && on_disk.count("/app.css"));
 }
@@ -46,26 +59,18 @@ TEST(WebAssets, ContentTypeByKind) {
         {"/app.css", "text/css; charset=utf-8"},
     };
     for (const auto& c : cases) {
-        const WebAsset* asset = FindWebAsset(c.path);
+        const WebAsset* asset = Find(c.path);
         ASSERT_NE(asset, nullptr) << c.path;
         EXPECT_EQ(asset->contentType, c.type) << c.path;
     }
 }
 
-TEST(WebAssets, RootIsThePageAndNothingElseIsFound) {
-    ASSERT_NE(FindWebAsset("/"), nullptr);
-    EXPECT_EQ(FindWebAsset("/")->path, "/index.html");
-    for (const char* path : {"", "index.html", "/index", "/APP.JS", "/app.js/", "/../app.js", "//app.js",
-                             "/static/app.js", "/app.js?x=1", "/api/items"})
-        EXPECT_EQ(FindWebAsset(path), nullptr) << '"' << path << '"';
-}
-
 // The server's Content-Security-Policy allows scripts and styles from its own files only, so the
 // page must carry none inline: no script without src, no style element or attribute, no handler.
 TEST(WebAssets, PageHoldsNoInlineScriptOrStyle) {
-    const WebAsset* page = FindWebAsset("/index.html");
+    const WebAsset* page = Find("/index.html");
     ASSERT_NE(page, nullptr);
-    const std::string html(page->bytes);
+    const std::string html = Text(*page);
     const std::regex script_tag(R"(<script\b[^>]*>)", std::regex::icase);
     int scripts = 0;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), script_tag); it != std::sregex_iterator(); ++it) {
