@@ -426,6 +426,7 @@
       s.alarm.hidden = !reading.alarm;
       s.alarm.textContent = reading.alarm ? "ALARM" : "";
       s.canvas.dataset.points = String(s.points.length);
+      s.canvas.dataset.alarms = String(s.points.filter((p) => p.alarm).length);
       s.canvas.setAttribute("aria-label", `${s.name}: ${s.now.textContent}${reading.alarm ? ", in alarm" : ""}`);
       if (reading.alarm) inAlarm.push(`${s.name} ${formatValue(value, s.unit)}`);
     }

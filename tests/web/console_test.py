@@ -1,0 +1,456 @@
+#!/usr/bin/python3
+"""The web console in a real headless Chromium against a real `tunectl serve`.
+
+    console_test.py --tunectl PATH --romflash PATH CASE
+
+Each case starts `tunectl --state FILE [--sensor ...] serve --listen 127.0.0.1:0` in a folder of its
+own, opens the address it prints (with its token) and works the page as a person does: keys on the
+sliders, clicks on the buttons, files chosen in the file inputs. Exit status 0 passed, 1 failed,
+77 skipped (a case whose server side is not there yet says why).
+"""
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+SKIP = 77
+CACHE_RATIO = "0x030600FD"  # "CPU Cache Ratio": index 0 is ratio 8
+CPU_FAN = "0x04070010"      # "CPU Fan": the header's control setting, 0 or 1
+CPU_TEMPERATURE = "0x06030012"
+PLUS_12V = "0x06020080"
+ADDRESS_LINE = re.compile(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Server:
+    """A running `tunectl serve`; its first line of output is the address to open."""
+
+    def __init__(self, tunectl, state, sensors=()):
+        argv = [tunectl, "--state", state]
+        for s in sensors:
+            argv += ["--sensor", s]
+        argv += ["serve", "--listen", "127.0.0.1:0"]
+        self.argv = argv
+        self.log = open(state + ".serve.log", "ab")
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log)
+        line = self._first_line(15.0)
+        match = ADDRESS_LINE.match(line)
+        check(match, f"serve's first line is not the address with its token: {line!r}")
+        self.url = line
+        self.base = f"http://127.0.0.1:{match.group(1)}"
+        self.token = match.group(2)
+
+    def _first_line(self, seconds):
+        deadline = time.monotonic() + seconds
+        data = b""
+        while b"\n" not in data:
+            left = deadline - time.monotonic()
+            if left <= 0 or self.proc.poll() is not None:
+                self.stop()
+                raise Failure(f"{' '.join(self.argv)} printed no address (exit {self.proc.returncode}, "
+                              f"output {data!r})")
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 4096)
+                if not chunk:
+                    continue
+                data += chunk
+        return data.split(b"\n", 1)[0].decode()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+                raise Failure("serve did not stop within 15 s of SIGTERM")
+        self.log.close()
+        return self.proc.returncode
+
+
+def browser(download_dir):
+    options = Options()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1400,1000", f"--user-data-dir={download_dir}/profile"):
+        options.add_argument(argument)
+    options.add_experimental_option("prefs", {"download.default_directory": download_dir,
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
+    return driver
+
+
+class Page:
+    def __init__(self, driver, server):
+        self.driver = driver
+        self.server = server
+
+    def wait(self, what, condition, seconds=20):
+        try:
+            return WebDriverWait(self.driver, seconds, poll_frequency=0.1).until(lambda d: condition())
+        except TimeoutException:
+            errors = self.console_errors()
+            raise Failure(f"waited {seconds} s for {what}" + (f"; the console said: {errors}" if errors else ""))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open(self):
+        self.driver.get(self.server.url)
+        # The token is exchanged for the session cookie and the address loses it.
+        self.wait("the page at / without the token", lambda: self.driver.current_url == self.server.base + "/")
+        self.wait("the items", lambda: self.js("return document.querySelectorAll('#families tbody tr').length") > 0)
+
+    def row(self, item_id):
+        return self.driver.find_element(By.CSS_SELECTOR, f'#families tr[data-id="{item_id}"]')
+
+    def cell(self, item_id, css):
+        return self.row(item_id).find_element(By.CSS_SELECTOR, css).text
+
+    def console_errors(self):
+        return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+    def no_console_errors(self):
+        errors = self.console_errors()
+        check(not errors, f"the page logged errors (a CSP violation or a script fault): {errors}")
+
+    def set_item_with_keys(self, item_id, keys):
+        """Moves the item's slider with the keyboard and presses its Set button."""
+        slider = self.row(item_id).find_element(By.CSS_SELECTOR, "input[type=range]")
+        slider.send_keys(*keys)
+        shown = int(slider.get_attribute("value"))
+        self.row(item_id).find_element(By.CSS_SELECTOR, "button.set").click()
+        self.wait(f"{item_id}'s set to answer",
+                  lambda: "Setting" not in self.cell(item_id, ".message") and self.cell(item_id, ".message"))
+        return shown
+
+    def sensor(self, sensor_id):
+        return self.driver.find_element(By.CSS_SELECTOR, f'#charts figure[data-id="{sensor_id}"]')
+
+    def points(self, sensor_id):
+        return int(self.sensor(sensor_id).find_element(By.TAG_NAME, "canvas").get_attribute("data-points") or 0)
+
+
+# ------------------------------------------------------------------------------------------ cases
+
+def case_items(ctx):
+    """Every registered item in its family with name, physical value, unit and a control in range."""
+    page = ctx.page()
+    page.wait("128 item rows", lambda: page.js("return document.querySelectorAll('#families tbody tr').length") == 128)
+    records = ctx.api_json("/api/items")["items"]
+    check(len(records) == 128, f"the API lists {len(records)} items")
+    shown = page.js("""return [...document.querySelectorAll('#families section.family')].map(s => ({
+        family: s.dataset.family, ids: [...s.querySelectorAll('tbody tr')].map(r => r.dataset.id)}));""")
+    by_id = {r["id"]: r for r in records}
+    order = [r["id"] for r in records]
+    check(sorted(i for s in shown for i in s["ids"]) == sorted(order), "the page shows other items than the API")
+    for family in shown:
+        check(family["ids"] == [i for i in order if by_id[i].get("group") == family["family"]],
+              f"the family {family['family']} holds other items, or in another order, than the API's")
+    for record in records:
+        row = page.row(record["id"])
+        check(row.find_element(By.CSS_SELECTOR, ".name").text == (record["name"] or "(unnamed)"),
+              f"{record['id']}'s name")
+        check(page.cell(record["id"], "td.physical") == (record["physical"] or ""), f"{record['id']}'s physical value")
+        check(page.cell(record["id"], "td.unit") == (record.get("unit") or ""), f"{record['id']}'s unit")
+        slider = row.find_elements(By.CSS_SELECTOR, "input[type=range]")
+        if slider and record.get("range"):
+            check((int(slider[0].get_attribute("min")), int(slider[0].get_attribute("max"))) ==
+                  (record["range"]["min"], record["range"]["max"]), f"{record['id']}'s slider is not its range")
+    check(page.cell(CACHE_RATIO, "td.physical") == "ratio 50", "the cache ratio's physical value")
+    # The counters and the firmware's identity are shown too.
+    page.wait("the board counters", lambda: page.js("return document.querySelectorAll('#stats tr').length") > 0)
+    page.wait("the firmware information", lambda: page.js("return document.querySelectorAll('#firmware-info dt').length") > 0)
+    page.no_console_errors()
+
+
+def case_cache_ratio(ctx):
+    """The cache ratio moved with the keyboard, set, and read back, also after a reload."""
+    page = ctx.page()
+    before = int(page.row(CACHE_RATIO).find_element(By.CSS_SELECTOR, "input[type=range]").get_attribute("value"))
+    shown = page.set_item_with_keys(CACHE_RATIO, [Keys.ARROW_LEFT, Keys.ARROW_LEFT, Keys.ARROW_LEFT])
+    check(shown == before - 3, f"three left arrows moved the slider from {before} to {shown}")
+    message = page.cell(CACHE_RATIO, ".message")
+    check("applied live and stored" in message, f"the set's answer: {message!r}")
+    check(page.cell(CACHE_RATIO, "td.physical") == f"ratio {8 + shown}", "the ratio read back after the set")
+    check(ctx.api_json(f"/api/items/{CACHE_RATIO}")["value"] == shown, "the server holds another value")
+    page.driver.refresh()
+    page.wait("the items again", lambda: page.js("return document.querySelectorAll('#families tbody tr').length") == 128)
+    check(page.cell(CACHE_RATIO, "td.physical") == f"ratio {8 + shown}", "the ratio after a reload")
+    slider = page.row(CACHE_RATIO).find_element(By.CSS_SELECTOR, "input[type=range]")
+    check(int(slider.get_attribute("value")) == shown, "the slider after a reload")
+    page.no_console_errors()
+
+
+def case_fan_mode(ctx):
+    """A fan header's mode stored only (not applied live), and what the page says for each choice."""
+    page = ctx.page()
+    page.driver.find_element(By.ID, "mode-apply").click()  # store only
+    page.set_item_with_keys(CPU_FAN, [Keys.END])
+    check(page.cell(CPU_FAN, ".message").startswith("stored for the next start"), page.cell(CPU_FAN, ".message"))
+    check(ctx.api_json(f"/api/items/{CPU_FAN}")["value"] == 1, "the fan mode was not stored")
+    # Neither apply nor store: the page refuses before asking the server.
+    page.driver.find_element(By.ID, "mode-store").click()
+    page.set_item_with_keys(CPU_FAN, [Keys.HOME])
+    check("Choose apply, store or both" in page.cell(CPU_FAN, ".message"), page.cell(CPU_FAN, ".message"))
+    check(ctx.api_json(f"/api/items/{CPU_FAN}")["value"] == 1, "a set without apply or store reached the board")
+    page.driver.find_element(By.ID, "mode-apply").click()  # apply only
+    page.set_item_with_keys(CPU_FAN, [Keys.HOME])
+    check(page.cell(CPU_FAN, ".message").startswith("applied live, not stored"), page.cell(CPU_FAN, ".message"))
+    page.no_console_errors()
+
+
+def sensor_text(page, sensor_id):
+    return page.sensor(sensor_id).find_element(By.CSS_SELECTOR, ".now").text
+
+
+def case_sensor_chart(ctx):
+    """The CPU temperature's chart gains points; served again with another --sensor value, it shows that."""
+    for celsius in (45, 63):
+        ctx.restart(sensors=[f"temperature:0={celsius}", "fan:0=1800"])
+        page = ctx.page()
+        page.wait("the CPU temperature's chart", lambda: page.driver.find_elements(
+            By.CSS_SELECTOR, f'#charts figure[data-id="{CPU_TEMPERATURE}"]'))
+        first = page.points(CPU_TEMPERATURE)
+        page.wait("three more points", lambda: page.points(CPU_TEMPERATURE) >= first + 3, seconds=15)
+        check(sensor_text(page, CPU_TEMPERATURE) == f"{celsius:.1f} °C", sensor_text(page, CPU_TEMPERATURE))
+        limits = page.sensor(CPU_TEMPERATURE).find_element(By.CSS_SELECTOR, ".limits").text
+        check("high limit" in limits, f"the CPU chart's limits: {limits!r}")
+        check("in-alarm" not in page.sensor(CPU_TEMPERATURE).get_attribute("class"), "CPU in alarm at a normal value")
+        groups = page.js("return [...document.querySelectorAll('#charts section')].map(s => s.dataset.group)")
+        check(sorted(groups) == ["fan", "temperature", "voltage"], f"chart groups {groups}")
+        # Every reading of the API has its chart.
+        readings = ctx.api_json("/api/sensors")["readings"]
+        charts = page.js("return [...document.querySelectorAll('#charts figure')].map(f => f.dataset.id)")
+        check(sorted(charts) == sorted(r["id"] for r in readings), "a sensor without a chart")
+        page.no_console_errors()
+
+
+def case_alarm(ctx):
+    """A CPU temperature over its high limit: the chart marked, the card and the summary say so."""
+    ctx.restart(sensors=["temperature:0=120"])
+    page = ctx.page()
+    page.wait("the CPU in alarm", lambda: page.driver.find_elements(
+        By.CSS_SELECTOR, f'#charts figure.in-alarm[data-id="{CPU_TEMPERATURE}"]'))
+    card = page.sensor(CPU_TEMPERATURE)
+    check(card.find_element(By.CSS_SELECTOR, ".alarm-text").text == "ALARM", "the card's alarm text")
+    check(int(card.find_element(By.TAG_NAME, "canvas").get_attribute("data-alarms") or 0) >= 1,
+          "no sample marked in alarm on the chart")
+    summary = page.driver.find_element(By.ID, "alarm-summary")
+    check(summary.is_displayed() and "CPU" in summary.text, f"the alarm summary: {summary.text!r}")
+    check("in-alarm" not in page.sensor(PLUS_12V).get_attribute("class"), "+12V in alarm at its normal value")
+    page.no_console_errors()
+
+
+def case_profile(ctx):
+    """Saved (downloaded), changed, loaded, compared (the differences shown), then applied; and a
+    profile with a value out of range refused at the comparison with nothing applied."""
+    page = ctx.page()
+    page.driver.find_element(By.ID, "profile-save").click()
+    saved = os.path.join(ctx.downloads, "k900-profile.json")
+    page.wait("the downloaded profile", lambda: os.path.exists(saved) and os.path.getsize(saved) > 0)
+    time.sleep(0.3)
+    with open(saved) as f:
+        profile = json.load(f)
+    entries = {e["id"]: e for e in profile["items"]}
+    check(entries[CACHE_RATIO]["value"] == 42, f"the saved cache ratio: {entries[CACHE_RATIO]}")
+
+    cases = [  # (file name, the cache ratio's value, compare's outcome)
+        ("out-of-range.json", 9999, "refused"),
+        ("changed.json", 30, "changes"),
+    ]
+    for name, value, outcome in cases:
+        entries[CACHE_RATIO]["value"] = value
+        path = os.path.join(ctx.folder, name)
+        with open(path, "w") as f:
+            json.dump(profile, f)
+        page.driver.find_element(By.ID, "profile-file").send_keys(path)
+        page.wait("Compare enabled", lambda: page.driver.find_element(By.ID, "profile-compare").is_enabled())
+        check(not page.driver.find_element(By.ID, "profile-apply").is_enabled(), "Apply enabled before a dry run")
+        page.driver.find_element(By.ID, "profile-compare").click()
+        if outcome == "refused":
+            page.wait("the refused rows", lambda: page.driver.find_elements(By.CSS_SELECTOR, "#profile-diff table.refused"))
+            text = page.driver.find_element(By.CSS_SELECTOR, "#profile-diff table.refused").text
+            check(CACHE_RATIO in text, f"the refused table names the item: {text!r}")
+            check(not page.driver.find_element(By.ID, "profile-apply").is_enabled(), "Apply enabled for a refused profile")
+            check(ctx.api_json(f"/api/items/{CACHE_RATIO}")["value"] == 42, "a refused profile changed the board")
+            continue
+        page.wait("the differences", lambda: page.driver.find_elements(By.CSS_SELECTOR, "#profile-diff table.diff tbody tr"))
+        rows = page.driver.find_elements(By.CSS_SELECTOR, "#profile-diff table.diff tbody tr")
+        check([r.get_attribute("data-id") for r in rows] == [CACHE_RATIO], "the dry run's differences")
+        text = rows[0].text
+        check("ratio 50" in text and "ratio 38" in text, f"the difference shows both ratios: {text!r}")
+        check(ctx.api_json(f"/api/items/{CACHE_RATIO}")["value"] == 42, "the dry run changed the board")
+        page.driver.find_element(By.ID, "profile-apply").click()
+        page.wait("the applied rows", lambda: "Applied 1 setting" in page.driver.find_element(By.ID, "profile-state").text)
+        check("done" in page.driver.find_element(By.CSS_SELECTOR, "#profile-diff table.diff tbody tr").text,
+              "the applied row's result")
+        check(ctx.api_json(f"/api/items/{CACHE_RATIO}")["value"] == 30, "the profile was not applied")
+        page.wait("the items read again", lambda: page.cell(CACHE_RATIO, "td.physical") == "ratio 38")
+    page.no_console_errors()
+
+
+def case_update(ctx):
+    """A capsule checked (its report shown) and written with the bar reaching 100 %; a file that is no
+    capsule refused at the check with Update left disabled."""
+    capsule = os.path.join(ctx.folder, "three-blocks.cap")
+    ctx.stop()
+    made = subprocess.run([ctx.romflash, "--state", ctx.state, "--json", "make-capsule", capsule,
+                           "--changed-blocks", "3"], capture_output=True, text=True)
+    check(made.returncode == 0, f"make-capsule: {made.stderr}")
+    not_capsule = os.path.join(ctx.folder, "not-a-capsule.bin")
+    with open(not_capsule, "wb") as f:
+        f.write(b"\x00" * 4096)
+    ctx.restart()
+    page = ctx.page()
+    page.wait("the firmware information", lambda: page.js("return document.querySelectorAll('#firmware-info dt').length") > 0)
+
+    chooser = page.driver.find_element(By.ID, "capsule-file")
+    chooser.send_keys(not_capsule)
+    page.driver.find_element(By.ID, "capsule-check").click()
+    page.wait("the check's answer", lambda: page.driver.find_elements(By.CSS_SELECTOR, "#capsule-report p.error"))
+    check(not page.driver.find_element(By.ID, "capsule-update").is_enabled(), "Update enabled after a failed check")
+
+    chooser.send_keys(capsule)
+    page.driver.find_element(By.ID, "capsule-check").click()
+    page.wait("Update enabled", lambda: page.driver.find_element(By.ID, "capsule-update").is_enabled())
+    report = page.driver.find_element(By.ID, "capsule-report").text
+    check("The capsule fits this board." in report and "0x00000000" in report, f"the check's report: {report!r}")
+    page.driver.find_element(By.ID, "capsule-update").click()
+    page.wait("the update's result", lambda: page.driver.find_element(By.ID, "update-result").text, seconds=120)
+    result = page.driver.find_element(By.ID, "update-result").text
+    check(result.startswith("Update finished"), f"the update's result: {result!r}")
+    check(page.js("return document.getElementById('update-bar').value") == 100, "the bar did not reach 100 %")
+    check(page.driver.find_element(By.ID, "update-percent").text == "100 %", "the percentage shown")
+    regions = page.js("return [...document.querySelectorAll('#update-regions tbody tr')].map(r => r.dataset.region)")
+    check(regions, "no region's progress was shown")
+    check(not page.driver.find_element(By.ID, "capsule-update").is_enabled(), "Update still enabled after the update")
+    page.no_console_errors()
+
+
+CASES = {
+    "items": case_items,
+    "cache_ratio": case_cache_ratio,
+    "fan_mode": case_fan_mode,
+    "sensor_chart": case_sensor_chart,
+    "alarm": case_alarm,
+    "profile": case_profile,
+    "update": case_update,
+}
+
+# Cases whose server side is not there yet, with the reason; they are skipped, never passed.
+PENDING = {}
+
+
+class Context:
+    def __init__(self, args, folder):
+        self.tunectl = args.tunectl
+        self.romflash = args.romflash
+        self.folder = folder
+        self.state = os.path.join(folder, "board.state")
+        self.downloads = os.path.join(folder, "downloads")
+        os.makedirs(self.downloads)
+        self.server = None
+        self.driver = None
+
+    def restart(self, sensors=()):
+        if self.driver:
+            # Away from the page first, so its stream's end is not taken for the next page's fault.
+            self.driver.get("about:blank")
+            self.driver.get_log("browser")
+        self.stop()
+        self.server = Server(self.tunectl, self.state, sensors)
+
+    def stop(self):
+        if self.server:
+            server, self.server = self.server, None
+            code = server.stop()
+            check(code == 0, f"serve exited with {code} on SIGTERM")
+
+    def page(self):
+        if not self.server:
+            self.restart()
+        if not self.driver:
+            self.driver = browser(self.downloads)
+        page = Page(self.driver, self.server)
+        page.open()
+        return page
+
+    def api_json(self, path):
+        request = urllib.request.Request(self.server.base + path,
+                                         headers={"Authorization": f"Bearer {self.server.token}"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.load(answer)
+
+    def close(self):
+        if self.driver:
+            self.driver.quit()
+        self.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tunectl", required=True)
+    parser.add_argument("--romflash", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the test folder")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    run = CASES[args.case]
+    folder = tempfile.mkdtemp(prefix=f"web-console-{args.case}-")
+    ctx = Context(args, folder)
+    try:
+        if args.case in PENDING:
+            raise Skip(PENDING[args.case])
+        run(ctx)
+        ctx.close()
+        print(f"{args.case}: passed")
+        shutil.rmtree(folder, ignore_errors=True)
+        return 0
+    except Skip as e:
+        ctx.close()
+        print(f"{args.case}: skipped: {e}")
+        return SKIP
+    except Failure as e:
+        try:
+            ctx.close()
+        except Failure as stop_error:
+            print(f"{args.case}: also: {stop_error}", file=sys.stderr)
+        print(f"{args.case}: FAILED: {e} (the test folder {folder} is kept)", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
