@@ -18,6 +18,14 @@ void AddToolOptions(CLI::App& app, TunectlOptions& o) {
                  "and time, and the host's CPU time");
 }
 
+// The web console: where it listens, and whether other machines may reach it.
+CLI::App* AddServeCommand(CLI::App& app, TunectlOptions& o) {
+    auto* serve = app.add_subcommand("serve", "the web console on this machine's loopback interface until Ctrl+C");
+    serve->add_option("--listen", o.listenText, "HOST:PORT to listen on (default 127.0.0.1:0, port 0 picks a free one)");
+    serve->add_flag("--allow-remote", o.allowRemote, "allow a --listen address other than loopback");
+    return serve;
+}
+
 }  // namespace
 
 std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions& o) {
@@ -45,13 +53,14 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     apply->add_flag("--store", o.store, "write the items' BIOS settings");
     apply->add_flag("--apply", o.apply, "program the running hardware");
     apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
+    auto* serve = AddServeCommand(app, o);
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return exit;
 
     const std::pair<CLI::App*, TunectlCommand> commands[] = {
         {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},
         {set, TunectlCommand::Set},   {sensors, TunectlCommand::Sensors}, {save, TunectlCommand::Save},
-        {apply, TunectlCommand::Apply}};
+        {apply, TunectlCommand::Apply}, {serve, TunectlCommand::Serve}};
     for (const auto& [subcommand, command] : commands)
         if (subcommand->parsed()) o.command = command;
     return std::nullopt;

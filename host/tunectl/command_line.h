@@ -7,7 +7,7 @@
 
 #include "host/common/tool_options.h"
 
-enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply };
+enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Serve };
 
 struct TunectlOptions {
     TunectlCommand command = TunectlCommand::List;
@@ -20,6 +20,8 @@ struct TunectlOptions {
     std::string watchText, samplesText;  // sensors
     std::string profileFile;             // save and apply
     bool dryRun = false;                 // apply
+    std::string listenText;              // serve
+    bool allowRemote = false;            // serve
 };
 
 // Nothing when the tool goes on with `options` filled, else its exit status (after --help or

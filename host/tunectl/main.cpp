@@ -12,6 +12,7 @@
 #include "host/common/stop_signals.h"
 #include "host/tunectl/command_line.h"
 #include "host/tunectl/item_commands.h"
+#include "host/tunectl/serve_command.h"
 #include "host/tunectl/settings_profile.h"
 #include "host/tunectl/tool_context.h"
 #include "sim/control.h"
@@ -75,6 +76,9 @@ std::optional<int> ReadOperands(ToolContext& context) {
     } else if (!o.watchText.empty() || !o.samplesText.empty()) {
         return Usage("--watch and --samples belong to the sensors command");
     }
+    if (std::string error; context.Is(TunectlCommand::Serve) &&
+                           !ParseListenAddress(o.listenText, o.allowRemote, context.listen, error))
+        return Usage(error + "; nothing was done");
     // A profile that would replace the state, a device or a FIFO is refused before anything is done.
     const bool saving = context.Is(TunectlCommand::Save);
     if (std::string error; saving && !host::CheckOutputFile(o.profileFile, o.common.stateFile, error))
@@ -137,6 +141,8 @@ int RunCommand(ToolContext& context) {
             return GetCommand(context);
         case TunectlCommand::Set:
             return SetCommand(context);
+        case TunectlCommand::Serve:
+            return ServeCommand(context);
         case TunectlCommand::Boards:
             break;
     }

@@ -63,10 +63,10 @@ struct Wanted {
 // Checks the whole document against the registered items: the wanted value of each id, or the
 // list of what is wrong with the file.
 std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vector<Registered>& items,
-                                      std::vector<std::string>& errors) {
+                                      std::vector<ProfileError>& errors) {
     std::map<ItemId, Wanted> wanted;
     if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
-        errors.push_back("the document is not an object with an \"items\" array");
+        errors.push_back({"", "the document is not an object with an \"items\" array"});
         return wanted;
     }
     const auto& entries = doc["items"];
@@ -75,13 +75,13 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
         const std::string where = "entry " + std::to_string(n);
         if (!e.is_object() || !e.contains("id") || !e["id"].is_string() || !e.contains("value") ||
             !e["value"].is_number_integer()) {
-            errors.push_back(where + ": not an object with an \"id\" string and an integer \"value\"");
+            errors.push_back({"", where + ": not an object with an \"id\" string and an integer \"value\""});
             continue;
         }
         const std::string idText = e["id"].get<std::string>();
         uint32_t id = 0;
         if (!host::ParseU32(idText, id)) {
-            errors.push_back(where + ": \"" + idText + "\" is not an item id");
+            errors.push_back({idText, where + ": \"" + idText + "\" is not an item id"});
             continue;
         }
         const std::string named = where + " (" + IdText(id) + ")";
@@ -89,13 +89,13 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
         for (const auto& r : items)
             if (r.item.descriptor.id == id) found = &r;
         if (found == nullptr) {
-            errors.push_back(named + ": no registered item has this id");
+            errors.push_back({IdText(id), named + ": no registered item has this id"});
             continue;
         }
         const ItemDescriptor& d = found->item.descriptor;
         if (!Writable(d)) {
-            errors.push_back(named + " " + NameOf(found->item) + ": the item is not writable (flags " +
-                             FlagsText(d.flags) + ")");
+            errors.push_back({IdText(id), named + " " + NameOf(found->item) + ": the item is not writable (flags " +
+                                              FlagsText(d.flags) + ")"});
             continue;
         }
         const auto& given = e["value"];
@@ -107,13 +107,13 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
         // outside what its item offers, and a profile saved there must apply there.
         const bool held = fits && Succeeded(found->item.status) && v == found->item.value;
         if (!fits || (!held && range && (v < range->low || v > range->high))) {
-            errors.push_back(named + " " + NameOf(found->item) + ": value " + given.dump() + " is outside " +
-                             (range ? std::to_string(range->low) + ".." + std::to_string(range->high)
-                                    : std::string("a 32-bit value")));
+            errors.push_back({IdText(id), named + " " + NameOf(found->item) + ": value " + given.dump() + " is outside " +
+                                              (range ? std::to_string(range->low) + ".." + std::to_string(range->high)
+                                                     : std::string("a 32-bit value"))});
             continue;
         }
         if (wanted.count(id) != 0) {
-            errors.push_back(named + ": the id stands in entry " + std::to_string(wanted[id].entry) + " already");
+            errors.push_back({IdText(id), named + ": the id stands in entry " + std::to_string(wanted[id].entry) + " already"});
             continue;
         }
         wanted[id] = Wanted{n, static_cast<int32_t>(v)};
@@ -123,12 +123,12 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
 
 }  // namespace
 
-int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
-    nlohmann::ordered_json doc;
+SavedProfile CurrentProfile() {
+    SavedProfile saved;
+    nlohmann::ordered_json& doc = saved.doc;
     doc["items"] = nlohmann::ordered_json::array();
-    nlohmann::ordered_json leftOut = nlohmann::ordered_json::array();
-    nlohmann::ordered_json outsideRange = nlohmann::ordered_json::array();
-    std::vector<std::string> warnings;
+    saved.leftOut = nlohmann::ordered_json::array();
+    saved.outsideRange = nlohmann::ordered_json::array();
     for (const auto& r : RegisteredItems()) {
         const ItemView& item = r.item;
         // An item that answers "unsupported" has no value to read (it is only ever written).
@@ -137,7 +137,7 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         const std::string id = IdText(item.descriptor.id);
         if (!Succeeded(item.status)) {
             // Its value is not known: a profile holds only what the board answered.
-            leftOut.push_back({{"id", id}, {"name", NameOf(item)}, {"status", item.status}});
+            saved.leftOut.push_back({{"id", id}, {"name", NameOf(item)}, {"status", item.status}});
             continue;
         }
         nlohmann::ordered_json e;
@@ -147,11 +147,20 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         if (const auto physical = PhysicalText(item)) e["physical"] = *physical;
         doc["items"].push_back(e);
         if (OutsideRange(item)) {
-            outsideRange.push_back({{"id", id}, {"name", NameOf(item)}, {"value", item.value}, {"range", RangeText(item.descriptor)}});
-            warnings.push_back(id + " " + NameOf(item) + " reads " + std::to_string(item.value) + ", outside its range " +
-                               RangeText(item.descriptor) + "; saved as it reads");
+            saved.outsideRange.push_back({{"id", id}, {"name", NameOf(item)}, {"value", item.value}, {"range", RangeText(item.descriptor)}});
+            saved.warnings.push_back(id + " " + NameOf(item) + " reads " + std::to_string(item.value) +
+                                     ", outside its range " + RangeText(item.descriptor) + "; saved as it reads");
         }
     }
+    return saved;
+}
+
+int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
+    SavedProfile saved = CurrentProfile();
+    const nlohmann::ordered_json& doc = saved.doc;
+    const nlohmann::ordered_json& leftOut = saved.leftOut;
+    const nlohmann::ordered_json& outsideRange = saved.outsideRange;
+    const std::vector<std::string>& warnings = saved.warnings;
     const std::string text = doc.dump(2) + "\n";
     std::string error;
     if (!host::WriteOutput(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
@@ -189,21 +198,22 @@ namespace {
 std::optional<std::map<ItemId, Wanted>> CheckWhole(const std::string& path, const std::vector<uint8_t>& bytes,
                                                    const std::vector<Registered>& items,
                                                    const ProfileApplyOptions& options) {
-    std::vector<std::string> errors;
+    std::vector<ProfileError> errors;
     std::map<ItemId, Wanted> wanted;
     const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded()) errors.push_back("the file is not valid JSON");
+    if (doc.is_discarded()) errors.push_back({"", "the file is not valid JSON"});
     else wanted = CheckProfile(doc, items, errors);
     if (errors.empty()) return wanted;
     if (options.json) {
         nlohmann::ordered_json j;
         j["file"] = path;
-        j["errors"] = errors;
+        j["errors"] = nlohmann::ordered_json::array();
+        for (const auto& e : errors) j["errors"].push_back(e.text);
         if (options.finish) options.finish(j);
         std::cout << j.dump(2) << "\n";
     }
     std::cerr << "tunectl: " << path << " is refused whole; nothing was set:\n";
-    for (const auto& e : errors) std::cerr << "  " << e << "\n";
+    for (const auto& e : errors) std::cerr << "  " << e.text << "\n";
     return std::nullopt;
 }
 
@@ -333,4 +343,24 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
     if (options.json) TellAppliedJson(path, options, applied);
     else TellAppliedText(applied);
     return applied.failures.empty() && applied.notHeld.empty() ? kExitOk : kExitItemFailed;
+}
+
+ProfileRun RunProfile(const nlohmann::json& doc, uint32_t operation, bool dryRun) {
+    ProfileRun run;
+    auto items = RegisteredItems();
+    const auto wanted = CheckProfile(doc, items, run.errors);
+    if (!run.errors.empty()) return run;
+    std::vector<Registered*> entries;
+    for (auto& r : items)
+        if (wanted.count(r.item.descriptor.id) != 0) entries.push_back(&r);
+    // Told as JSON, so nothing is printed.
+    const ProfileApplyOptions options{operation, dryRun, true, {}};
+    Applied applied;
+    SetItems(entries, wanted, options, applied);
+    ReadBack(entries, wanted, applied);
+    run.changes = applied.changes;
+    run.failed = applied.failures;
+    run.notHeld = applied.notHeld;
+    run.skipped = applied.skipped;
+    return run;
 }
