@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import urllib.request
 
 from selenium import webdriver
@@ -34,6 +35,7 @@ CACHE_RATIO = "0x030600FD"  # "CPU Cache Ratio": index 0 is ratio 8
 CPU_FAN = "0x04070010"      # "CPU Fan": the header's control setting, 0 or 1
 CPU_TEMPERATURE = "0x06030012"
 PLUS_12V = "0x06020080"
+MEASURED = {"PPT Value[W]"}  # reads the package power measured, so two reads differ
 ADDRESS_LINE = re.compile(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
 
 
@@ -143,8 +145,12 @@ class Page:
     def console_errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
 
-    def no_console_errors(self):
-        errors = self.console_errors()
+    def no_console_errors(self, refused=()):
+        """No script fault or CSP violation; the browser's own line for an answer with an error status
+        is expected only for the requests in `refused` ((path, status), where the case asked for it)."""
+        expected = [f"{self.server.base}{path} - Failed to load resource: the server responded with a status of {status}"
+                    for path, status in refused]
+        errors = [e for e in self.console_errors() if not any(e.startswith(x) for x in expected)]
         check(not errors, f"the page logged errors (a CSP violation or a script fault): {errors}")
 
     def set_item_with_keys(self, item_id, keys):
@@ -169,7 +175,16 @@ class Page:
 def case_items(ctx):
     """Every registered item in its family with name, physical value, unit and a control in range."""
     page = ctx.page()
-    page.wait("128 item rows", lambda: page.js("return document.querySelectorAll('#families tbody tr').length") == 128)
+    page.wait("the items", lambda: page.js("return document.querySelectorAll('#families tbody tr').length") == 128)
+    visible = page.js("return document.querySelectorAll('#families tbody tr:not([hidden])').length")
+    page.driver.find_element(By.ID, "show-hidden").click()
+    page.wait("all 128 items shown", lambda: page.js(
+        "return document.querySelectorAll('#families tbody tr:not([hidden])').length") == 128)
+    check(page.driver.find_element(By.ID, "item-count").text == "128 of 128 items shown", "the count shown")
+    page.driver.find_element(By.ID, "show-hidden").click()
+    check(page.js("return document.querySelectorAll('#families tbody tr:not([hidden])').length") == visible,
+          "hiding the hidden items again")
+    page.driver.find_element(By.ID, "show-hidden").click()
     records = ctx.api_json("/api/items")["items"]
     check(len(records) == 128, f"the API lists {len(records)} items")
     shown = page.js("""return [...document.querySelectorAll('#families section.family')].map(s => ({
@@ -184,7 +199,9 @@ def case_items(ctx):
         row = page.row(record["id"])
         check(row.find_element(By.CSS_SELECTOR, ".name").text == (record["name"] or "(unnamed)"),
               f"{record['id']}'s name")
-        check(page.cell(record["id"], "td.physical") == (record["physical"] or ""), f"{record['id']}'s physical value")
+        if record["name"] not in MEASURED:
+            check(page.cell(record["id"], "td.physical") == (record["physical"] or ""),
+                  f"{record['id']}'s physical value")
         check(page.cell(record["id"], "td.unit") == (record.get("unit") or ""), f"{record['id']}'s unit")
         slider = row.find_elements(By.CSS_SELECTOR, "input[type=range]")
         if slider and record.get("range"):
@@ -320,7 +337,7 @@ def case_profile(ctx):
               "the applied row's result")
         check(ctx.api_json(f"/api/items/{CACHE_RATIO}")["value"] == 30, "the profile was not applied")
         page.wait("the items read again", lambda: page.cell(CACHE_RATIO, "td.physical") == "ratio 38")
-    page.no_console_errors()
+    page.no_console_errors(refused=[("/api/profile?dry_run=1", 422)])
 
 
 def case_update(ctx):
@@ -443,12 +460,15 @@ def main():
         ctx.close()
         print(f"{args.case}: skipped: {e}")
         return SKIP
-    except Failure as e:
+    except Exception as e:  # a failed check, or the browser's own error (a click that cannot land)
         try:
             ctx.close()
-        except Failure as stop_error:
+        except Exception as stop_error:
             print(f"{args.case}: also: {stop_error}", file=sys.stderr)
-        print(f"{args.case}: FAILED: {e} (the test folder {folder} is kept)", file=sys.stderr)
+        reason = str(e) if isinstance(e, Failure) else f"{type(e).__name__}: {str(e).splitlines()[0] if str(e) else ''}"
+        if not isinstance(e, Failure):
+            traceback.print_exc(limit=4)
+        print(f"{args.case}: FAILED: {reason} (the test folder {folder} is kept)", file=sys.stderr)
         return 1
 
 

@@ -261,7 +261,9 @@
       const i = state.items.findIndex((r) => r.id === fresh.id);
       if (i >= 0) state.items[i] = fresh;
       const next = itemRow(fresh);
-      next.querySelector(".message").replaceWith(message);
+      const kept = next.querySelector(".message");  // the answer stays in sight in the new row
+      kept.className = message.className;
+      kept.textContent = message.textContent;
       row.replaceWith(next);
       state.rows.set(fresh.id, next);
       applyFilter();
