@@ -364,6 +364,8 @@
       const answer = await api("GET", "/api/items");
       state.items = answer.items;
       renderItems();
+      // For the first-load benchmark: when the items are on screen.
+      if (!performance.getEntriesByName("items-shown").length) performance.mark("items-shown");
     } catch (e) {
       $("families").textContent = "";
       showError(`The items could not be read: ${e.message}`);
