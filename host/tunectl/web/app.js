@@ -812,6 +812,30 @@
 
   // ---------------------------------------------------------------- counters
 
+  // Every number below `value`, by its dotted path ("counters.port_read").
+  function flatten(value, prefix, out) {
+    if (value !== null && typeof value === "object" && !Array.isArray(value)) {
+      for (const [k, v] of Object.entries(value)) flatten(v, prefix ? `${prefix}.${k}` : k, out);
+    } else {
+      out.set(prefix, Array.isArray(value) ? JSON.stringify(value) : value);
+    }
+    return out;
+  }
+
+  // The counters as one table: a row a counter, a column a part ("load", "command", ...), so the
+  // parts compare at a glance; anything of another shape as a plain table.
+  function countersTable(stats) {
+    const parts = stats && typeof stats === "object" && !Array.isArray(stats) ? Object.entries(stats) : [];
+    if (!parts.length || !parts.every(([, v]) => v && typeof v === "object" && !Array.isArray(v))) return jsonTable(stats);
+    const columns = parts.map(([name, v]) => [name, flatten(v, "", new Map())]);
+    const rows = [...new Set(columns.flatMap(([, m]) => [...m.keys()]))];
+    return el("table", { class: "data counters" },
+      el("thead", {}, el("tr", {}, el("th", { scope: "col", text: "counter" }),
+        columns.map(([name]) => el("th", { scope: "col", text: name })))),
+      el("tbody", {}, rows.map((key) => el("tr", {}, el("th", { scope: "row", text: key.replace(/^counters\./, "") }),
+        columns.map(([, m]) => el("td", { class: "number", text: m.has(key) ? String(m.get(key)) : "" }))))));
+  }
+
   let statsTimer = null;
   async function refreshStats() {
     clearTimeout(statsTimer);
@@ -819,7 +843,7 @@
       try {
         const stats = await api("GET", "/api/stats");
         $("stats").textContent = "";
-        $("stats").append(jsonTable(stats));
+        $("stats").append(countersTable(stats));
       } catch (e) {
         $("stats").textContent = `The counters could not be read: ${e.message}`;
       }
