@@ -264,8 +264,6 @@ def case_sensor_chart(ctx):
         first = page.points(CPU_TEMPERATURE)
         page.wait("three more points", lambda: page.points(CPU_TEMPERATURE) >= first + 3, seconds=15)
         check(sensor_text(page, CPU_TEMPERATURE) == f"{celsius:.1f} °C", sensor_text(page, CPU_TEMPERATURE))
-        limits = page.sensor(CPU_TEMPERATURE).find_element(By.CSS_SELECTOR, ".limits").text
-        check("high limit" in limits, f"the CPU chart's limits: {limits!r}")
         check("in-alarm" not in page.sensor(CPU_TEMPERATURE).get_attribute("class"), "CPU in alarm at a normal value")
         groups = page.js("return [...document.querySelectorAll('#charts section')].map(s => s.dataset.group)")
         check(sorted(groups) == ["fan", "temperature", "voltage"], f"chart groups {groups}")
@@ -277,13 +275,16 @@ def case_sensor_chart(ctx):
 
 
 def case_alarm(ctx):
-    """A CPU temperature over its high limit: the chart marked, the card and the summary say so."""
+    """A CPU temperature over its high limit: the limit drawn, the samples marked, the card and the
+    summary say so, and a rail at its normal value is not in alarm."""
     ctx.restart(sensors=["temperature:0=120"])
     page = ctx.page()
     page.wait("the CPU in alarm", lambda: page.driver.find_elements(
         By.CSS_SELECTOR, f'#charts figure.in-alarm[data-id="{CPU_TEMPERATURE}"]'))
     card = page.sensor(CPU_TEMPERATURE)
     check(card.find_element(By.CSS_SELECTOR, ".alarm-text").text == "ALARM", "the card's alarm text")
+    limits = card.find_element(By.CSS_SELECTOR, ".limits").text
+    check("high limit" in limits, f"the CPU chart's limits: {limits!r}")
     check(int(card.find_element(By.TAG_NAME, "canvas").get_attribute("data-alarms") or 0) >= 1,
           "no sample marked in alarm on the chart")
     summary = page.driver.find_element(By.ID, "alarm-summary")

@@ -196,20 +196,28 @@
     }
     message.className = "message";
     message.textContent = "Setting…";
+    let answer;
     try {
-      const answer = await api("POST", `/api/items/${id}`, Object.assign({}, body, mode));
-      const warning = answer.warning ? ` — ${answer.warning}` : "";
+      answer = await api("POST", `/api/items/${id}`, Object.assign({}, body, mode));
+    } catch (e) {
+      // A set the plug-in refused answers with the same record (ok false), read back.
+      if (!(e.body && typeof e.body.ok === "boolean")) {
+        message.className = "message error";
+        message.textContent = e.message;
+        if (e.status === 0) showError(e.message);
+        return null;
+      }
+      answer = e.body;
+    }
+    {
+      const warning = [answer.warning, answer.state_error ? `the state file was not saved: ${answer.state_error}` : null]
+        .filter(Boolean).map((w) => ` — ${w}`).join("");
       message.className = answer.ok ? "message ok" : "message error";
       message.textContent = answer.ok
         ? `${modeText(mode)} (status ${statusText(answer.status)})${warning}`
         : `not accepted: status ${statusText(answer.status)}${warning}`;
       refreshStats();
-      return answer.item;
-    } catch (e) {
-      message.className = "message error";
-      message.textContent = e.message;
-      if (e.status === 0 || e.status >= 500) showError(e.message);
-      return null;
+      return answer.item || null;
     }
   }
 
@@ -665,7 +673,9 @@
         ? `Applied with ${failed} failure(s); see the rows marked failed.`
         : `Applied ${(answer.results || []).length} setting(s).`;
     } catch (e) {
-      $("profile-state").textContent = `The profile was not applied: ${e.message}`;
+      $("profile-state").textContent = `The profile was not applied whole: ${e.message}`;
+      $("profile-diff").textContent = "";
+      if (e.body && Array.isArray(e.body.results)) $("profile-diff").append(changesTable(e.body.changes || [], e.body.results));
       if (e.body && Array.isArray(e.body.refused)) $("profile-diff").append(refusedTable(e.body.refused));
     }
     loadItems();
@@ -717,6 +727,7 @@
         el("dt", { text: "capsule version" }), el("dd", { text: version.capsule || "—" }),
         el("dt", { text: "board version" }), el("dd", { text: version.board || "—" }),
         el("dt", { text: "already current" }), el("dd", { text: check.already_current ? "yes" : "no" })),
+      check.advice ? el("p", { class: check.ok ? "" : "failure" }, el("strong", { text: "What to do: " }), check.advice) : null,
       jsonTable(check.blocks_differ || {}, "Blocks that differ, by region"));
       if (check.ok) {
         firmware.capsuleId = check.capsule_id;
@@ -758,8 +769,9 @@
       box.append(el("p", { class: "ok", text: `Update finished: ${r.message || "done"} (code ${hex(r.code, 8)}).` }));
       return;
     }
+    const written = r.step === "check" ? " Nothing was written: the capsule's validation refused it." : "";
     box.append(el("div", { class: "failure", role: "alert" },
-      el("p", { class: "error", text: `Update failed: ${r.message || "no message"} (code ${hex(r.code, 8)}).` }),
+      el("p", { class: "error", text: `Update failed: ${r.message || "no message"} (code ${hex(r.code, 8)}).${written}` }),
       el("p", {}, el("strong", { text: "What to do: " }), r.advice ||
         "Do not restart or power off the board. Check the capsule again and run the update again until it completes.")));
   }
