@@ -5,6 +5,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import sys
 import threading
 import unittest
@@ -277,6 +278,34 @@ class FirmwareTest(unittest.TestCase):
         after = {region: n for region, n in again.json()["blocks_differ"].items() if n}
         self.assertLess(sum(after.values()), sum(checked["blocks_differ"].values()))
         self.assertLessEqual(set(after), {"FV_BACKUP", "FV_US_MAIN"})
+
+
+class LifecycleTest(unittest.TestCase):
+    def test_lock_held_while_serving_and_state_saved_at_a_stop(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                server = Server(TUNECTL).start()
+                self.assertRegex(server.url, r"^http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{32}$")
+                self.assertEqual(server.post(f"/api/items/{FAST_BOOT}", {"value": 1}).status, 200)
+                other = run_tool(TUNECTL, "--state", server.state, "--lock-wait", "0", "get", FAST_BOOT, check=False)
+                self.assertEqual(other.returncode, 2, "another tunectl got the state file while the server held it")
+                self.assertEqual(server.stop(sig), 0, server.stderr_text)
+                self.assertIn(f"stopped by {sig.name}", server.stderr_text)
+                after = json.loads(run_tool(TUNECTL, "--state", server.state, "--json", "get", FAST_BOOT).stdout)
+                self.assertEqual(after["value"], 1)
+                server.remove()
+
+    def test_two_servers_get_two_tokens(self):
+        a, b = Server(TUNECTL, state=False).start(), Server(TUNECTL, state=False).start()
+        try:
+            self.assertNotEqual(a.token, b.token)
+            self.assertNotEqual(a.port, b.port)
+            self.assertEqual(a.get("/api/sensors", token=b.token).status, 401)
+        finally:
+            a.stop()
+            b.stop()
+            a.remove()
+            b.remove()
 
 
 def main():
