@@ -51,9 +51,12 @@ int ServeCommand(ToolContext& context) {
     // This thread loaded the plug-in and keeps it: it runs every request's work on the board.
     ctx.worker.RunQueue([] { return host::StopSignal() == 0; });
     ctx.stopping = true;
-    server.stop();
-    // The requests under way still get their answers, and an update runs to its end.
-    ctx.worker.RunQueue([&] { return !serverDone || ctx.updating; });
+    // The requests under way still get their answers, and an update runs to its end. A stop asked
+    // before the server thread began to listen would be lost: it is asked again until it ends.
+    ctx.worker.RunQueue([&] {
+        if (!serverDone) server.stop();
+        return !serverDone || ctx.updating;
+    });
     serving.join();
     std::cerr << "tunectl: stopped by " << host::SignalName(host::StopSignal()) << "; the console is closed\n";
     return kExitOk;

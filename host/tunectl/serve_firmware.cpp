@@ -146,9 +146,10 @@ nlohmann::ordered_json FirmwareService::Check(std::vector<uint8_t> capsule, int&
     module_.SetCallerId(kCallerId);
     const uint32_t code = module_.checkImage(checked.data(), kCallbackValue, kFlags);
     status = 200;
-    capsule_ = std::move(capsule);
-    capsuleId_ = NewSessionToken().value_or("0").substr(0, 16);
-    j["capsule_id"] = capsuleId_;
+    // Only a capsule the module takes is kept for an update.
+    capsule_ = code == floq::kOk ? std::move(capsule) : std::vector<uint8_t>();
+    capsuleId_ = code == floq::kOk ? NewSessionToken().value_or("0").substr(0, 16) : std::string();
+    j["capsule_id"] = code == floq::kOk ? nlohmann::ordered_json(capsuleId_) : nlohmann::ordered_json(nullptr);
     j["ok"] = code == floq::kOk;
     j["code"] = code;
     j["code_hex"] = Hex(code);
@@ -158,7 +159,7 @@ nlohmann::ordered_json FirmwareService::Check(std::vector<uint8_t> capsule, int&
                                     module_.ExportedText("FLOQ_minor_version", 4)},
                     {"board", module_.ExportedText("FLOQ_mb", 20)}};
     bool anyDiffer = false;
-    j["blocks_differ"] = BlocksDiffer(capsule_, anyDiffer);
+    j["blocks_differ"] = code == floq::kOk ? BlocksDiffer(capsule_, anyDiffer) : nlohmann::ordered_json(nullptr);
     j["already_current"] = code == floq::kOk && !anyDiffer;
     j["advice"] = Advice(code);
     return j;
