@@ -55,10 +55,12 @@ def check(condition, message):
 class Server:
     """A running `tunectl serve`; its first line of output is the address to open."""
 
-    def __init__(self, tunectl, state, sensors=()):
+    def __init__(self, tunectl, state, sensors=(), faults=()):
         argv = [tunectl, "--state", state]
         for s in sensors:
             argv += ["--sensor", s]
+        for f in faults:
+            argv += ["--fault", f]
         argv += ["serve", "--listen", "127.0.0.1:0"]
         self.argv = argv
         self.log = open(state + ".serve.log", "ab")
@@ -250,6 +252,21 @@ def case_fan_mode(ctx):
     page.no_console_errors()
 
 
+def case_refused_set(ctx):
+    """A set the board refuses (the mailbox rejects every command after the plug-in's load): the row
+    says so with the server's reason and shows what the item reads back, never the value asked for."""
+    ctx.restart(faults=["mailbox_reject:5"])
+    page = ctx.page()
+    page.set_item_with_keys(CACHE_RATIO, [Keys.ARROW_LEFT, Keys.ARROW_LEFT])
+    message = page.row(CACHE_RATIO).find_element(By.CSS_SELECTOR, ".message")
+    check("error" in message.get_attribute("class") and message.text.startswith("not accepted: status"),
+          f"the refused set's answer: {message.text!r}")
+    now = ctx.api_json(f"/api/items/{CACHE_RATIO}")
+    check(f"reads {now['value']} ({now['physical']})" in message.text, f"the read-back is not named: {message.text!r}")
+    check(page.cell(CACHE_RATIO, "td.physical") == now["physical"], "the row does not show the read-back")
+    page.no_console_errors(refused=[(f"/api/items/{CACHE_RATIO}", 500)])
+
+
 def sensor_text(page, sensor_id):
     return page.sensor(sensor_id).find_element(By.CSS_SELECTOR, ".now").text
 
@@ -383,6 +400,7 @@ CASES = {
     "items": case_items,
     "cache_ratio": case_cache_ratio,
     "fan_mode": case_fan_mode,
+    "refused_set": case_refused_set,
     "sensor_chart": case_sensor_chart,
     "alarm": case_alarm,
     "profile": case_profile,
@@ -404,13 +422,13 @@ class Context:
         self.server = None
         self.driver = None
 
-    def restart(self, sensors=()):
+    def restart(self, sensors=(), faults=()):
         if self.driver:
             # Away from the page first, so its stream's end is not taken for the next page's fault.
             self.driver.get("about:blank")
             self.driver.get_log("browser")
         self.stop()
-        self.server = Server(self.tunectl, self.state, sensors)
+        self.server = Server(self.tunectl, self.state, sensors, faults)
 
     def stop(self):
         if self.server:
