@@ -236,6 +236,14 @@
       list.append(el("li", { "data-group": g.group }, label, control.node, shown,
         el("button", { type: "button", class: "set", text: "Set", "aria-label": `Set ${record.name}, core group ${g.group}`, onclick: set })));
     }
+    const allId = `${labelId}-gall`;
+    const all = valueControl(record, allId, record.groups[0].value, () => setAll());
+    const setAll = async () => {
+      const item = await postItem(record.id, { value: all.read(), group: "all" }, message);
+      if (item) refresh(item);
+    };
+    list.append(el("li", { "data-group": "all" }, el("span", { id: allId, text: "every core group" }), all.node,
+      el("button", { type: "button", class: "set", text: "Set all", "aria-label": `Set ${record.name} for every core group`, onclick: setAll })));
     return list;
   }
 
