@@ -23,7 +23,7 @@ import traceback
 import urllib.request
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -124,7 +124,8 @@ class Page:
 
     def wait(self, what, condition, seconds=20):
         try:
-            return WebDriverWait(self.driver, seconds, poll_frequency=0.1).until(lambda d: condition())
+            return WebDriverWait(self.driver, seconds, poll_frequency=0.1,
+                                 ignored_exceptions=[StaleElementReferenceException, Failure]).until(lambda d: condition())
         except TimeoutException:
             errors = self.console_errors()
             raise Failure(f"waited {seconds} s for {what}" + (f"; the console said: {errors}" if errors else ""))
@@ -142,7 +143,12 @@ class Page:
         return self.driver.find_element(By.CSS_SELECTOR, f'#families tr[data-id="{item_id}"]')
 
     def cell(self, item_id, css):
-        return self.row(item_id).find_element(By.CSS_SELECTOR, css).text
+        """The text of a cell of the item's row, read in one step (the rows are rebuilt after a set
+        or a profile, so an element found first may be gone by the time its text is asked)."""
+        text = self.js("const c = document.querySelector(`#families tr[data-id=\"${arguments[0]}\"] ${arguments[1]}`);"
+                       "return c ? c.textContent.trim() : null;", item_id, css)
+        check(text is not None, f"no {css} in the row of {item_id}")
+        return text
 
     def console_errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
