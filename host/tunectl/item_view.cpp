@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/tunectl/physical_unit.h"
+#include "host/tunectl/sensors_view.h"
+
 namespace {
 
 // A host never trusts a descriptor's count blindly when it walks the labels.
@@ -36,8 +39,6 @@ std::vector<SubSettingView> ReadSettingsBlock(const ItemStatus& status, const ui
     return out;
 }
 
-uint32_t Kind(ItemId id) { return (id >> 16) & 0xFF; }
-uint32_t Scale(uint32_t minimum) { return minimum >> 24; }
 
 }  // namespace
 
@@ -132,25 +133,12 @@ std::optional<std::string> PhysicalText(const ItemView& item) {
         }
         return text;
     }
+    // A monitor item's value is the reading itself: as the sensors command shows it.
+    if (const auto reading = ToSensorReading(item)) return SensorValueText(*reading);
+    const auto unit = UnitOf(d);
     const auto p = PhysicalValue(d, item.value);
-    if (!p) return std::nullopt;
-    char buf[64];
-    if (Kind(d.id) == 0x01 && Scale(d.minimum) == 0xFF) {  // a frequency in kHz
-        std::snprintf(buf, sizeof buf, "%lld.%03lld MHz", static_cast<long long>(*p / 1000),
-                      static_cast<long long>(*p % 1000));
-        return std::string(buf);
-    }
-    if ((Kind(d.id) == 0x01 && Scale(d.minimum) == 0x02) ||
-        (Kind(d.id) == 0x06 && item.name && item.name->find("Ratio") != std::string::npos))
-        return "ratio " + std::to_string(*p);
-    if (Kind(d.id) == 0x02 && Scale(d.minimum) == 0xFE) {  // a voltage in 10 uV
-        std::snprintf(buf, sizeof buf, "%lld.%02lld mV", static_cast<long long>(*p / 100),
-                      static_cast<long long>(*p % 100 < 0 ? -(*p % 100) : *p % 100));
-        return std::string(buf);
-    }
-    std::string text = std::to_string(*p);
-    if (Scale(d.minimum)) text += " (scale " + Hex(Scale(d.minimum), 2) + ")";
-    return text;
+    if (!unit || !p) return std::nullopt;
+    return PhysicalValueText(*unit, *p);
 }
 
 std::string ReadBackText(const ItemView& item) {

@@ -42,8 +42,9 @@ std::string StatusText(int32_t status);     // "0x21 ok+default"
 std::string FlagsText(uint32_t flags);      // "H R B27"
 // The physical value an index stands for (range items only).
 std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index);
-// The item's value as a person reads it, with its unit where the item's kind tells it
-// ("100.000 MHz", "ratio 58", "offset -50 mV, target 1000 mV, mode 1").
+// The item's value as a person reads it, always with its unit ("100.000 MHz", "ratio 58",
+// "offset -50 mV, target 1000 mV, mode 1", a monitor reading as "42.0 °C"); none where the
+// value is an index with no quantity behind it (a switch, a label, a plain number).
 std::optional<std::string> PhysicalText(const ItemView& item);
 
 // What a read-back found, for messages: "reads 0 (ratio 8)", or "cannot be read back (0 failed), ...".
