@@ -32,6 +32,8 @@ struct ItemView {
 
 // Describes and reads one registry entry.
 ItemView ReadItem(const NemloEntry& entry);
+// Describes it only (no GetItem: the status stays "no answer").
+ItemView DescribeItem(const NemloEntry& entry);
 // Every registered item, in registration order.
 std::vector<ItemView> ReadAllItems();
 // The entry whose descriptor carries this id.
@@ -51,5 +53,13 @@ std::optional<std::string> PhysicalText(const ItemView& item);
 std::string ReadBackText(const ItemView& item);
 
 nlohmann::ordered_json ItemJson(const ItemView& item);
-// An aligned table for people.
-std::string ItemTable(const std::vector<ItemView>& items);
+
+// An aligned table for people: the list's columns (id, name, value, physical, range, flags, status),
+// or with `record` a get's (the default too). `labels` name the rows where one item stands in
+// several (its core groups).
+std::string ItemTable(const std::vector<ItemView>& items, bool record = false,
+                      const std::vector<std::string>& labels = {});
+// What a get shows under its table: the option labels, and an internal voltage's settings by name.
+std::string ItemDetails(const ItemView& item);
+// The flag and status words, for under the list.
+std::string ItemLegend();
