@@ -63,21 +63,22 @@ ReadBack Compare(const ItemView& after, int group, const SetValue& wanted) {
     r.item = after;
     r.readable = Ok(after.status);
     r.text = ReadBackText(after);
-    if (!r.readable) return r;
-    if (wanted.hasSettings) {
-        r.held = true;
-        for (const SettingPair& p : wanted.settings) {
-            const auto it = std::find_if(after.settings.begin(), after.settings.end(),
-                                         [&](const SubSettingView& s) { return s.key == p.key; });
-            r.held = r.held && it != after.settings.end() && it->value == p.value;
-        }
-    } else {
-        r.held = after.value == wanted.value;
-    }
+    r.held = Holds(after, wanted);
     return r;
 }
 
 }  // namespace
+
+bool Holds(const ItemView& after, const SetValue& wanted) {
+    if (!Ok(after.status)) return false;
+    if (!wanted.hasSettings) return after.value == wanted.value;
+    for (const SettingPair& p : wanted.settings) {
+        const auto it = std::find_if(after.settings.begin(), after.settings.end(),
+                                     [&](const SubSettingView& s) { return s.key == p.key; });
+        if (it == after.settings.end() || it->value != p.value) return false;
+    }
+    return true;
+}
 
 bool SetResult::Succeeded() const { return found && Ok(status); }
 
@@ -132,14 +133,13 @@ SetResult RunSet(const SetRequest& request) {
     const auto entry = FindEntry(request.id);
     if (!entry) return result;
     result.found = true;
-    const ItemView before = ReadItem(*entry);
     const auto selectId = CoreSelectOf(request.id);
     const auto select = selectId ? FindEntry(*selectId) : std::nullopt;
     if (!select || request.groups.empty()) {
         result.status = CallSet(*entry, request.id, request.value, request.operation, result.steps);
         ReadBack r = Compare(ReadItem(*entry), -1, request.value);
         if (r.readable && !r.held)
-            result.warnings.push_back("reads back " + HeldText(r.item) + ", not " + WantedText(before, request.value));
+            result.warnings.push_back("reads back " + HeldText(r.item) + ", not " + WantedText(r.item, request.value));
         result.readBack.push_back(r);
         return result;
     }
@@ -161,8 +161,8 @@ SetResult RunSet(const SetRequest& request) {
     for (const GroupValue& g : request.groups) {
         ReadBack r = Compare(ReadGroup(*entry, g.group), g.group, g.value);
         if (r.readable && !r.held)
-            result.warnings.push_back("group " + std::to_string(g.group) + " reads back " + HeldText(r.item) + ", not " +
-                                      WantedText(before, g.value));
+            result.warnings.push_back((request.groups.size() > 1 ? "group " + std::to_string(g.group) + " " : std::string()) +
+                                      "reads back " + HeldText(r.item) + ", not " + WantedText(r.item, g.value));
         result.readBack.push_back(r);
     }
     return result;

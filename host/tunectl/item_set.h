@@ -62,5 +62,8 @@ struct SetResult {
 
 SetResult RunSet(const SetRequest& request);
 
+// Whether the item as read holds `wanted` (answered ok; the value, or every key of the setting list).
+bool Holds(const ItemView& after, const SetValue& wanted);
+
 // What `value` stands for on `item`, for messages: "20 (ratio 50)", "offset -50 mV, target 1250 mV".
 std::string WantedText(const ItemView& item, const SetValue& value);

@@ -41,10 +41,10 @@ ValueInput Accept(int64_t value) {
 
 // An index or raw value in the rule (or anywhere in 32 bits with `raw`).
 ValueInput Checked(const ItemView& item, int64_t value, bool raw) {
-    if (value < INT32_MIN || value > UINT32_MAX) return Refuse(item, std::to_string(value) + " is not a 32-bit value");
     if (!raw)
         if (auto why = Refusal(item.descriptor, item.name ? item.name->c_str() : nullptr, value))
             return {std::nullopt, *why};
+    if (value < INT32_MIN || value > UINT32_MAX) return Refuse(item, std::to_string(value) + " is not a 32-bit value");
     return Accept(value);
 }
 
@@ -59,7 +59,7 @@ std::vector<std::pair<int32_t, std::string>> Labels(const ItemView& item) {
 // The forms this item's value is written in, for a refusal.
 std::string Forms(const ItemView& item) {
     const ItemDescriptor& d = item.descriptor;
-    std::string forms = "an index or value " + RuleText(d, RuleOf(d));
+    std::string forms = "an index " + RuleText(d, RuleOf(d));
     if (const auto labels = Labels(item); !labels.empty()) {
         forms += ", or a label:";
         for (size_t i = 0; i < labels.size(); ++i) forms += (i ? ", " : " ") + labels[i].second;
@@ -211,12 +211,14 @@ ValueInput ParseValueText(const ItemView& item, const std::string& text, bool ra
     if (host::ParseInteger(text, INT64_MIN / 2, INT64_MAX / 2, number)) return Checked(item, number, raw);
     if (auto labelled = FromLabel(item, text)) return *labelled;
     if (auto physical = FromPhysical(item, text, raw)) return *physical;
+    if (!RuleOf(item.descriptor).ranged && !item.options && !UnitOf(item.descriptor))
+        return Refuse(item, "\"" + text + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
     return Refuse(item, "\"" + text + "\" is not a value it takes; give " + Forms(item));
 }
 
 ValueInput ParseValueJson(const ItemView& item, const nlohmann::json& value, bool raw) {
     if (value.is_number_integer()) {
-        const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t{UINT32_MAX} : true;
+        const bool fits = !value.is_number_unsigned() || value.get<uint64_t>() <= uint64_t{INT64_MAX};
         if (!fits) return Refuse(item, value.dump() + " is not a 32-bit value");
         if (TakesSettingList(item.descriptor.id))
             return Refuse(item, "takes a setting list (an object of offset, target and mode), not a number");
