@@ -209,7 +209,7 @@ TEST_F(ItemSet, LabelsRatiosAndUnitsAreReadAndWhatIsNotIsRefusedWithTheForms) {
              Case{0x0302001B, "1.116V", 11, ""},
              Case{0x0302001B, "1100mV", 0, "\"1100mV\" is not on its steps: 1006.00 mV and every 10.00 mV from there"},
              Case{0x0302001B, "1106", 0, "1106 is outside 0..100 (1006.00..2006.00 mV)"},
-             Case{0x0302001B, "2MV", 0, "is outside"},  // megavolts, not millivolts
+             Case{0x0302001B, "2016mV", 0, "\"2016mV\" (index 101) is outside 0..100 (1006.00..2006.00 mV)"},
              Case{0x0302001B, "1106 W", 0, "or <number>mV"},
              Case{0x030E0016, "1100mV", 60, ""},
              Case{0x0B060081, "95W", 95, ""},
