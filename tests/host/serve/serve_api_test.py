@@ -45,7 +45,8 @@ class ApiTest(unittest.TestCase):
                 for key, value in tools.items():
                     if key in ("value", "status", "physical") and (mine["id"][:4] in live or mine["id"] in live):
                         continue
-                    self.assertEqual(mine[key], value, key)
+                    # An internal voltage's settings are numbers here, the tool's texts beside them.
+                    self.assertEqual(mine["settings_physical" if key == "settings" else key], value, key)
                 for key in ("unit", "group", "writable", "hidden", "range"):
                     self.assertIn(key, mine)
         bclk = next(i for i in items if i["id"] == BCLK)
