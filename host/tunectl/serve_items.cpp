@@ -1,5 +1,9 @@
 #include "host/tunectl/serve_items.h"
 
+#include "host/common/numbers.h"
+#include "host/tunectl/value_input.h"
+#include "host/tunectl/value_rule.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -36,40 +40,6 @@ bool IsRatio(const ItemView& item) {
            (KindOf(d.id) == 0x06 && item.name && item.name->find("Ratio") != std::string::npos);
 }
 
-// Physical text to the raw index: "1100mV", "1100.25 mV", "100MHz", "ratio:50", "ratio 50".
-// None when the text is no value of this item.
-std::optional<int64_t> PhysicalToIndex(const std::string& text, const ItemView& item) {
-    const ItemDescriptor& d = item.descriptor;
-    if (d.step == 0 || d.count <= 0 || d.options != nullptr) return std::nullopt;
-    std::string t;
-    for (const char c : text)
-        if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    double perUnit = 0;  // raw physical units per unit of the text
-    std::string number;
-    auto strip = [&t](const char* suffix, const char* prefix) -> std::optional<std::string> {
-        const size_t s = std::strlen(suffix), p = std::strlen(prefix);
-        if (t.size() > s + p && t.compare(t.size() - s, s, suffix) == 0 && t.compare(0, p, prefix) == 0)
-            return t.substr(p, t.size() - s - p);
-        return std::nullopt;
-    };
-    if (IsVoltage10uV(d)) {
-        if (auto n = strip("mv", "")) number = *n, perUnit = 100;
-    } else if (IsFrequencyKhz(d)) {
-        if (auto n = strip("mhz", "")) number = *n, perUnit = 1000;
-    } else if (IsRatio(item)) {
-        if (auto n = strip("", "ratio:")) number = *n, perUnit = 1;
-    }
-    if (number.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(number.c_str(), &end);
-    if (end == number.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    const double raw = v * perUnit;
-    const double offset = (raw - SignExtend24(d.minimum)) / d.step;
-    const double index = std::round(offset);
-    if (std::fabs(offset - index) > 1e-6) return std::nullopt;  // between two steps
-    return static_cast<int64_t>(index);
-}
-
 RequestError Malformed(const std::string& why) { return {400, why}; }
 RequestError Refused(const std::string& why) { return {422, why}; }
 
@@ -79,25 +49,16 @@ std::vector<ItemCatalogueEntry> DescribeRegisteredItems() {
     std::vector<ItemCatalogueEntry> all;
     NemloEntry entry;
     for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
-        ItemCatalogueEntry e{entry, {}};
-        entry.info(&e.described.descriptor);
-        const ItemDescriptor& d = e.described.descriptor;
-        if (d.name != nullptr) e.described.name = std::string(d.name);
-        if (d.options != nullptr) {
-            std::vector<std::optional<std::string>> labels;
-            for (int32_t n = 0; n < d.count && n < 4096; ++n)
-                labels.push_back(d.options[n] ? std::optional<std::string>(d.options[n]) : std::nullopt);
-            e.described.options = std::move(labels);
-        }
-        all.push_back(std::move(e));
+        // Read once: an internal voltage's settings block tells how its millivolts are counted.
+        all.push_back({entry, ReadItem(entry)});
     }
     return all;
 }
 
 std::optional<ItemRange> RangeOfItem(const ItemDescriptor& d) {
-    if (d.count > 0) return ItemRange{0, int64_t{d.count} - 1};
-    if (d.lowerLimit != 0 || d.upperLimit != 0) return ItemRange{d.lowerLimit, d.upperLimit};
-    return std::nullopt;
+    const ValueRule rule = RuleOf(d);
+    if (!rule.ranged) return std::nullopt;
+    return ItemRange{rule.low, rule.high};
 }
 
 bool ItemWritable(const ItemDescriptor& d) { return (d.flags & kNotWritable) == 0; }
@@ -131,7 +92,7 @@ const char* ItemUnit(const ItemView& item) {
     return nullptr;
 }
 
-nlohmann::ordered_json ItemRecord(const ItemView& item) {
+nlohmann::ordered_json ItemRecord(const ItemView& item, const NemloEntry* entry) {
     const ItemDescriptor& d = item.descriptor;
     nlohmann::ordered_json j = ItemJson(item);
     const char* unit = ItemUnit(item);
@@ -142,6 +103,8 @@ nlohmann::ordered_json ItemRecord(const ItemView& item) {
     if (const auto range = RangeOfItem(d)) j["range"] = {{"min", range->min}, {"max", range->max}};
     else j["range"] = nullptr;
     if (!item.settings.empty()) {
+        // The tools' own form ({"offset": "-50 mV", "target": "auto", "mode": 1}) stays beside the numbers.
+        if (j.contains("settings")) j["settings_physical"] = j["settings"];
         nlohmann::ordered_json s = nlohmann::ordered_json::object();
         for (const SubSettingView& v : item.settings) {
             const int64_t mv = int64_t{SignExtend24(v.minimum)} + int64_t{v.value} * v.step;
@@ -151,41 +114,60 @@ nlohmann::ordered_json ItemRecord(const ItemView& item) {
         }
         j["settings"] = s;
     }
+    if (const int groups = GroupCount(d.id); entry != nullptr && groups > 0) {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        for (int g = 0; g < groups; ++g) {
+            const ItemView view = ReadGroup(*entry, g);
+            const auto physical = PhysicalText(view);
+            all.push_back({{"group", g}, {"status", view.status}, {"value", view.value},
+                           {"physical", physical ? nlohmann::ordered_json(*physical) : nlohmann::ordered_json(nullptr)}});
+        }
+        j["groups"] = all;
+    }
     return j;
 }
 
-std::optional<RequestError> ResolveValue(const nlohmann::json& given, const ItemView& described, int32_t& out) {
-    const ItemDescriptor& d = described.descriptor;
-    const auto range = RangeOfItem(d);
-    int64_t v = 0;
-    if (given.is_number_integer()) {
-        const bool fits = given.is_number_unsigned() ? given.get<uint64_t>() <= uint64_t{INT32_MAX}
-                                                     : given.get<int64_t>() >= INT32_MIN && given.get<int64_t>() <= INT32_MAX;
-        if (!fits) return Refused("value " + given.dump() + " is not a 32-bit value");
-        v = given.get<int64_t>();
-    } else if (given.is_string()) {
-        const std::string text = given.get<std::string>();
-        bool found = false;
-        if (described.options) {
-            for (size_t i = 0; i < described.options->size() && !found; ++i)
-                if ((*described.options)[i] && *(*described.options)[i] == text) v = static_cast<int64_t>(i), found = true;
-        }
-        if (!found) {
-            const auto index = PhysicalToIndex(text, described);
-            if (!index) return Refused("\"" + text + "\" is neither an option label nor a value of this item");
-            v = *index;
-        }
-    } else {
-        return Malformed("\"value\" must be a number or a text");
+namespace {
+
+// The core groups a request names: none for an item without groups, group 0 by default, one, or all.
+std::optional<RequestError> GroupsOf(const nlohmann::json* given, ItemId id, std::vector<int>& groups) {
+    const int count = GroupCount(id);
+    groups.clear();
+    if (given == nullptr) {
+        if (count > 0) groups.push_back(0);
+        return std::nullopt;
     }
-    if (range && (v < range->min || v > range->max))
-        return Refused("value " + std::to_string(v) + " is outside " + std::to_string(range->min) + ".." +
-                       std::to_string(range->max));
-    out = static_cast<int32_t>(v);
+    if (!given->is_number_integer() && !(given->is_string() && given->get<std::string>() == "all"))
+        return Malformed("\"group\" must be a core group number or \"all\"");
+    if (count <= 0) return Refused(IdText(id) + " has no core groups; \"group\" belongs to the core ratio items");
+    if (given->is_string()) {
+        for (int g = 0; g < count; ++g) groups.push_back(g);
+        return std::nullopt;
+    }
+    const int64_t g = given->is_number_unsigned() && given->get<uint64_t>() > uint64_t{INT32_MAX} ? -1 : given->get<int64_t>();
+    if (g < 0 || g >= count)
+        return Refused("the item has core groups 0.." + std::to_string(count - 1) + " (or \"all\")");
+    groups.push_back(static_cast<int>(g));
     return std::nullopt;
 }
 
-std::optional<RequestError> ReadSetRequest(const std::string& body, const ItemView& described, ItemSetRequest& out) {
+// {"offset_mv": -50, "target_mv": 1250, "mode": 1} as the setting list the tools read.
+std::optional<RequestError> SettingsOf(const nlohmann::json& given, nlohmann::json& out) {
+    if (!given.is_object() || given.empty()) return Malformed("\"settings\" must be an object of offset_mv, target_mv and mode");
+    out = nlohmann::json::object();
+    for (const auto& [key, value] : given.items()) {
+        if (key != "offset_mv" && key != "target_mv" && key != "mode")
+            return Malformed("unknown setting \"" + key + "\" (offset_mv, target_mv, mode)");
+        if (!value.is_number_integer()) return Malformed("setting \"" + key + "\" must be an integer");
+        if (key == "mode") out["mode"] = value;
+        else out[key == "offset_mv" ? "offset" : "target"] = std::to_string(value.get<int64_t>()) + "mV";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RequestError> ReadSetRequest(const std::string& body, const ItemView& described, SetRequest& out) {
     const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
     if (doc.is_discarded()) return Malformed("the body is not valid JSON");
     if (!doc.is_object()) return Malformed("the body must be a JSON object");
@@ -197,18 +179,35 @@ std::optional<RequestError> ReadSetRequest(const std::string& body, const ItemVi
     }
     const bool store = doc.value("store", true), apply = doc.value("apply", true);
     if (!store && !apply) return Refused("a set must store, apply or both");
+    if (doc.contains("value") == doc.contains("settings"))
+        return Malformed("the body needs a \"value\" or, for an internal voltage, \"settings\"");
+    const ItemDescriptor& d = described.descriptor;
+    out.id = d.id;
     out.operation = (store ? OP_STORE : 0) | (apply ? OP_APPLY : 0);
-    if (doc.contains("group")) {
-        const auto& g = doc["group"];
-        if (!g.is_number_integer() && !(g.is_string() && g.get<std::string>() == "all"))
-            return Malformed("\"group\" must be a core group number or \"all\"");
-        return Refused("this item has no core groups");
-    }
+    std::vector<int> groups;
+    if (auto error = GroupsOf(doc.contains("group") ? &doc["group"] : nullptr, d.id, groups)) return error;
+    if (!ItemWritable(d)) return Refused("the item is not writable (flags " + FlagsText(d.flags) + ")");
+    nlohmann::json given = doc.contains("value") ? doc["value"] : nlohmann::json();
     if (doc.contains("settings")) {
-        if (!doc["settings"].is_object()) return Malformed("\"settings\" must be an object");
-        return Refused("this item has no settings block");
+        if (!TakesSettingList(d.id)) return Refused(IdText(d.id) + " takes a value, not settings");
+        if (auto error = SettingsOf(doc["settings"], given)) return error;
+    } else if (!given.is_number_integer() && !given.is_string()) {
+        return Malformed("\"value\" must be a number or a text");
     }
-    if (!doc.contains("value")) return Malformed("the body needs a \"value\"");
-    if (!ItemWritable(described.descriptor)) return Refused("the item is not writable (flags " + FlagsText(described.descriptor.flags) + ")");
-    return ResolveValue(doc["value"], described, out.value);
+    const ValueInput input = ParseValueJson(described, given);
+    if (!input.value) return Refused(input.refusal);
+    out.value = *input.value;
+    out.groups.clear();
+    for (const int g : groups) out.groups.push_back({g, *input.value});
+    return std::nullopt;
+}
+
+std::optional<RequestError> ReadGroupQuery(const std::string& text, const ItemView& described, int& group) {
+    const int count = GroupCount(described.descriptor.id);
+    if (count <= 0) return Refused(IdText(described.descriptor.id) + " has no core groups");
+    int64_t g = 0;
+    if (!host::ParseInteger(text, 0, count - 1, g))
+        return Refused("group \"" + text + "\": the item has core groups 0.." + std::to_string(count - 1));
+    group = static_cast<int>(g);
+    return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tunectl/item_set.h"
 #include "host/tunectl/item_view.h"
 #include "nlohmann/json.hpp"
 
@@ -14,33 +15,30 @@
 // the plug-in has registered them), so a request can be checked without calling the plug-in.
 struct ItemCatalogueEntry {
     NemloEntry entry;
-    ItemView described;  // descriptor, name and labels; its value is not kept
+    ItemView described;  // descriptor, name, labels and settings block as read at the start
 };
 std::vector<ItemCatalogueEntry> DescribeRegisteredItems();
 
 struct ItemRange {
     int64_t min, max;
 };
-// The values an item takes: its indices where it has a count, else its limits where it has them.
+// The values the tools send to an item (the one value rule), or none where any 32-bit value goes.
 std::optional<ItemRange> RangeOfItem(const ItemDescriptor& d);
 bool ItemWritable(const ItemDescriptor& d);
 // "cpu", "fan", "temperature", ... by the item's group and kind.
 const char* ItemFamily(const ItemView& item);
 // The unit of the item's physical value, or null.
 const char* ItemUnit(const ItemView& item);
-nlohmann::ordered_json ItemRecord(const ItemView& item);
+// With the item's entry, a core ratio item's record also holds every core group's ratio (read here).
+nlohmann::ordered_json ItemRecord(const ItemView& item, const NemloEntry* entry = nullptr);
 
-// A set request: what to write and how.
-struct ItemSetRequest {
-    int32_t value = 0;
-    uint32_t operation = 0;
-};
 // A failure to take a request: the HTTP status (400 malformed, 422 not a value of the item) and why.
 struct RequestError {
     int status;
     std::string reason;
 };
-// Reads the body of POST /api/items/{id} against the item's descriptor; no plug-in call.
-std::optional<RequestError> ReadSetRequest(const std::string& body, const ItemView& described, ItemSetRequest& out);
-// A value given as a label, a number or a number with the item's unit, as the item's raw value.
-std::optional<RequestError> ResolveValue(const nlohmann::json& given, const ItemView& described, int32_t& out);
+// Reads the body of POST /api/items/{id} against the item as described (the tools' value reader and
+// value rule, the ratio groups); no plug-in call.
+std::optional<RequestError> ReadSetRequest(const std::string& body, const ItemView& described, SetRequest& out);
+// ?group=N of GET /api/items/{id}: the core group to read, or none for the item as it reads.
+std::optional<RequestError> ReadGroupQuery(const std::string& text, const ItemView& described, int& group);

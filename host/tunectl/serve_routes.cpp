@@ -83,7 +83,8 @@ void SaveOrSay(ServeContext& ctx, Json& answer) {
 void GetItems(ServeContext& ctx, const Request&, Response& res) {
     const Json all = ctx.worker.Run([] {
         Json items = Json::array();
-        for (const ItemView& item : ReadAllItems()) items.push_back(ItemRecord(item));
+        NemloEntry entry;
+        for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) items.push_back(ItemRecord(ReadItem(entry), &entry));
         return items;
     });
     JsonAnswer(res, {{"items", all}});
@@ -93,35 +94,42 @@ void GetItem(ServeContext& ctx, const Request& req, Response& res) {
     const ItemCatalogueEntry* e = ItemOfPath(ctx, req, res);
     if (e == nullptr) return;
     if (req.has_param("group")) {
-        ErrorAnswer(res, 422, "this item has no core groups");
+        int group = 0;
+        if (const auto error = ReadGroupQuery(req.get_param_value("group"), e->described, group)) {
+            ErrorAnswer(res, error->status, error->reason);
+            return;
+        }
+        Json record = ctx.worker.Run([e, group] { return ItemRecord(ReadGroup(e->entry, group)); });
+        record["group_read"] = group;
+        JsonAnswer(res, record);
         return;
     }
-    JsonAnswer(res, ctx.worker.Run([e] { return ItemRecord(ReadItem(e->entry)); }));
+    JsonAnswer(res, ctx.worker.Run([e] { return ItemRecord(ReadItem(e->entry), &e->entry); }));
 }
 
 void SetItem(ServeContext& ctx, const Request& req, Response& res) {
     if (RefuseWhileUpdating(ctx, res) || RefuseLargeBody(req, res, kMaxRequestBody)) return;
     const ItemCatalogueEntry* e = ItemOfPath(ctx, req, res);
     if (e == nullptr) return;
-    ItemSetRequest set;
+    SetRequest set;
     if (const auto error = ReadSetRequest(req.body, e->described, set)) {
         ErrorAnswer(res, error->status, error->reason);
         return;
     }
-    const Json answer = ctx.worker.Run([&ctx, e, set] {
-        ItemStatus status{};
-        status.value = set.value;
-        status.operation = set.operation;
-        e->entry.set(&status);
+    const Json answer = ctx.worker.Run([&ctx, e, &set] {
+        // As tunectl set: the ratio group protocol where the item has groups, every group read back.
+        const SetResult result = RunSet(set);
         const ItemView after = ReadItem(e->entry);
         Json j;
-        j["item"] = ItemRecord(after);
-        j["status"] = status.status;
-        j["ok"] = Succeeded(status.status);
-        // A set that failed midway may have changed the item all the same: what it holds now.
-        j["warning"] = Succeeded(status.status) ? Json(nullptr)
-                                                : Json("the set failed (" + StatusText(status.status) + "); the item now " +
-                                                       ReadBackText(after));
+        j["item"] = ItemRecord(after, &e->entry);
+        j["status"] = result.status;
+        j["ok"] = result.Succeeded();
+        std::string warning;
+        for (const std::string& w : result.warnings) warning += (warning.empty() ? "" : "; ") + w;
+        if (!Succeeded(result.status))
+            warning = "the set failed (" + StatusText(result.status) + "); the item now " + ReadBackText(after) +
+                      (warning.empty() ? "" : "; " + warning);
+        j["warning"] = warning.empty() ? Json(nullptr) : Json(warning);
         SaveOrSay(ctx, j);
         return j;
     });

@@ -45,7 +45,8 @@ class ApiTest(unittest.TestCase):
                 for key, value in tools.items():
                     if key in ("value", "status", "physical") and (mine["id"][:4] in live or mine["id"] in live):
                         continue
-                    self.assertEqual(mine[key], value, key)
+                    # An internal voltage's settings are numbers here, the tool's texts beside them.
+                    self.assertEqual(mine["settings_physical" if key == "settings" else key], value, key)
                 for key in ("unit", "group", "writable", "hidden", "range"):
                     self.assertIn(key, mine)
         bclk = next(i for i in items if i["id"] == BCLK)
@@ -125,6 +126,42 @@ class ApiTest(unittest.TestCase):
                     self.assertEqual(body["item"]["physical"], physical)
         self.server.post(f"/api/items/{OVERCLOCKING}", {"value": 0})
         self.server.post(f"/api/items/{BCLK}", {"value": 6000})
+
+    def test_core_groups_and_settings(self):
+        ratio, voltage = "0x03060013", "0x030D0012"  # "Performance Core Ratio", "Global Core SVID Voltage"
+        groups = self.server.get(f"/api/items/{ratio}").json()["groups"]
+        self.assertEqual([g["group"] for g in groups], list(range(8)))
+        answer = self.server.post(f"/api/items/{ratio}", {"value": "ratio:50", "group": 1})
+        self.assertEqual(answer.status, 200, answer)
+        after = {g["group"]: g["value"] for g in answer.json()["item"]["groups"]}
+        self.assertEqual((after[1], after[0]), (20, groups[0]["value"]), "one group set, the others kept")
+        self.assertEqual(self.server.get(f"/api/items/{ratio}?group=1").json()["value"], 20)
+        answer = self.server.post(f"/api/items/{ratio}", {"value": 26, "group": "all"})
+        self.assertEqual({g["value"] for g in answer.json()["item"]["groups"]}, {26})
+        answer = self.server.post(f"/api/items/{voltage}", {"settings": {"offset_mv": -50}})
+        self.assertEqual(answer.status, 200, answer)
+        self.assertEqual(answer.json()["item"]["settings"]["offset_mv"], -50)
+        refusals = [  # path, body or query, status
+            (f"/api/items/{ratio}", {"value": 20, "group": 8}, 422),
+            (f"/api/items/{ratio}", {"value": 20, "group": "some"}, 400),
+            (f"/api/items/{ratio}", {"value": "ratio:86"}, 422),
+            (f"/api/items/{voltage}", {"value": 3}, 422),
+            (f"/api/items/{voltage}", {"settings": {"offset": -50}}, 400),
+            (f"/api/items/{voltage}", {"settings": {"offset_mv": "-50"}}, 400),
+            (f"/api/items/{voltage}", {"settings": {"offset_mv": -50}, "value": 1}, 400),
+            (f"/api/items/{OVERCLOCKING}", {"settings": {"mode": 1}}, 422),
+            (f"/api/items/{ratio}?group=8", None, 422),
+            (f"/api/items/{ratio}?group=x", None, 422),
+        ]
+        before = self.server.counters()
+        for path, body, status in refusals:
+            with self.subTest(path=path, body=body):
+                answer = self.server.post(path, body) if body is not None else self.server.get(path)
+                self.assertEqual(answer.status, status, answer)
+        self.assertEqual(self.server.counters(), before)
+        self.server.post(f"/api/items/{voltage}", {"settings": {"offset_mv": 0}})
+        for g in groups:
+            self.server.post(f"/api/items/{ratio}", {"value": g["value"], "group": g["group"]})
 
     def test_sensors_are_the_tools_readings(self):
         answer = self.server.get("/api/sensors")

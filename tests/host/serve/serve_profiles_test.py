@@ -24,7 +24,8 @@ def one_moved(profile, items):
     for n, entry in enumerate(profile["items"]):
         item = by_id[entry["id"]]
         r = item["range"]
-        if not r or r["max"] <= r["min"] or item["id"].startswith("0x0E"):
+        # One value word: a core ratio's groups and an internal voltage's settings stand in their own keys.
+        if not r or r["max"] <= r["min"] or item["id"].startswith("0x0E") or "groups" in entry or "settings" in entry:
             continue
         to = entry["value"] + 1 if entry["value"] < r["max"] else entry["value"] - 1
         moved = json.loads(json.dumps(profile))
