@@ -33,6 +33,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 SKIP = 77
 CACHE_RATIO = "0x030600FD"  # "CPU Cache Ratio": index 0 is ratio 8
 CPU_FAN = "0x04070010"      # "CPU Fan": the header's control setting, 0 or 1
+PERFORMANCE_RATIO = "0x03060013"  # "Performance Core Ratio": index 0 is ratio 30, a value a core group
+DEFAULT_PERFORMANCE_RATIO = "0x030600F9"  # read-only, a value a core group
+CORE_SVID_VOLTAGE = "0x030D0012"  # "Global Core SVID Voltage": offset, target and mode
 CPU_TEMPERATURE = "0x06030012"
 PLUS_12V = "0x06020080"
 MEASURED = {"PPT Value[W]"}  # reads the package power measured, so two reads differ
@@ -258,6 +261,44 @@ def case_fan_mode(ctx):
     page.no_console_errors()
 
 
+def group_text(page, item_id, group):
+    return page.cell(item_id, f'li[data-group="{group}"] .physical')
+
+
+def case_core_groups(ctx):
+    """A core group's ratio set on its own row, the others left; then every group at once; and an
+    internal voltage's offset set in its field, its settings read back."""
+    page = ctx.page()
+    before = [group_text(page, PERFORMANCE_RATIO, g) for g in range(8)]
+    check(before[0] == "ratio 58" and before[2] == "ratio 55", f"the core groups' ratios: {before}")
+    slider = page.row(PERFORMANCE_RATIO).find_element(By.CSS_SELECTOR, 'li[data-group="2"] input[type=range]')
+    slider.send_keys(*[Keys.ARROW_LEFT] * 5)
+    page.row(PERFORMANCE_RATIO).find_element(By.CSS_SELECTOR, 'li[data-group="2"] button.set').click()
+    page.wait("group 2's ratio read back", lambda: group_text(page, PERFORMANCE_RATIO, 2) == "ratio 50")
+    after = [group_text(page, PERFORMANCE_RATIO, g) for g in range(8)]
+    check(after[:2] + after[3:] == before[:2] + before[3:], f"a set of group 2 moved others: {before} -> {after}")
+    check([g["physical"] for g in ctx.api_json(f"/api/items/{PERFORMANCE_RATIO}")["groups"]] == after,
+          "the server holds other ratios than the page shows")
+
+    every = page.row(PERFORMANCE_RATIO).find_element(By.CSS_SELECTOR, 'li[data-group="all"] input[type=range]')
+    every.send_keys(Keys.HOME)
+    page.row(PERFORMANCE_RATIO).find_element(By.CSS_SELECTOR, 'li[data-group="all"] button.set').click()
+    page.wait("every group's ratio read back",
+              lambda: [group_text(page, PERFORMANCE_RATIO, g) for g in range(8)] == ["ratio 30"] * 8)
+    # A read-only item with core groups lists them without a control.
+    check(not page.row(DEFAULT_PERFORMANCE_RATIO).find_elements(By.CSS_SELECTOR, "input, button"),
+          "the read-only default ratios have a control")
+
+    offset = page.row(CORE_SVID_VOLTAGE).find_element(By.CSS_SELECTOR, 'input[aria-label$="offset (mV)"]')
+    offset.clear()
+    offset.send_keys("-50")
+    page.row(CORE_SVID_VOLTAGE).find_element(By.CSS_SELECTOR, "button.set").click()
+    page.wait("the voltage's settings read back",
+              lambda: page.cell(CORE_SVID_VOLTAGE, "td.physical") == "offset -50 mV, target auto, mode 0")
+    check(ctx.api_json(f"/api/items/{CORE_SVID_VOLTAGE}")["settings"]["offset_mv"] == -50, "the offset not held")
+    page.no_console_errors()
+
+
 def case_refused_set(ctx):
     """A set the board refuses (the mailbox rejects every command after the plug-in's load): the row
     says so with the server's reason and shows what the item reads back, never the value asked for."""
@@ -406,6 +447,7 @@ CASES = {
     "items": case_items,
     "cache_ratio": case_cache_ratio,
     "fan_mode": case_fan_mode,
+    "core_groups": case_core_groups,
     "refused_set": case_refused_set,
     "sensor_chart": case_sensor_chart,
     "alarm": case_alarm,

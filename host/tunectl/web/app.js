@@ -224,6 +224,13 @@
   // The per-core-group ratios of a turbo-ratio record: one row each, and a set for all groups.
   function groupRows(record, labelId, message, refresh) {
     const list = el("ul", { class: "core-groups", "aria-label": `${record.name} by core group` });
+    if (!record.writable) {
+      for (const g of record.groups) {
+        list.append(el("li", { "data-group": g.group }, el("span", { text: `core group ${g.group}` }),
+          el("span", { class: "readonly", text: String(g.value) }), el("span", { class: "physical", text: g.physical || "" })));
+      }
+      return list;
+    }
     for (const g of record.groups) {
       const gid = `${labelId}-g${g.group}`;
       const label = el("span", { id: gid, text: `core group ${g.group}` });
