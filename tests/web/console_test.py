@@ -431,6 +431,9 @@ def case_update(ctx):
     page.wait("Update enabled", lambda: page.driver.find_element(By.ID, "capsule-update").is_enabled())
     report = page.driver.find_element(By.ID, "capsule-report").text
     check("The capsule fits this board." in report and "0x00000000" in report, f"the check's report: {report!r}")
+    differ = page.js("""return [...document.querySelectorAll('#capsule-report table.differ tbody tr')]
+        .map(r => [r.cells[0].textContent, Number(r.cells[1].textContent)]);""")
+    check(differ and all(n > 0 for _, n in differ), f"the regions that differ: {differ}")
     page.driver.find_element(By.ID, "capsule-update").click()
     page.wait("the update's result", lambda: page.driver.find_element(By.ID, "update-result").text, seconds=120)
     result = page.driver.find_element(By.ID, "update-result").text

@@ -743,7 +743,7 @@
         el("dt", { text: "board version" }), el("dd", { text: version.board || "—" }),
         el("dt", { text: "already current" }), el("dd", { text: check.already_current ? "yes" : "no" })),
       check.advice ? el("p", { class: check.ok ? "" : "failure" }, el("strong", { text: "What to do: " }), check.advice) : null,
-      jsonTable(check.blocks_differ || {}, "Blocks that differ, by region"));
+      differTable(check.blocks_differ || {}));
       if (check.ok) {
         firmware.capsuleId = check.capsule_id;
         $("capsule-update").disabled = false;
@@ -753,6 +753,18 @@
       box.append(el("p", { class: "error", text: `Check refused: ${e.message}` }));
     }
   });
+
+  // The regions an update will write, with their blocks that differ from the flash.
+  function differTable(blocks) {
+    const rows = Object.entries(blocks).filter(([, n]) => n > 0);
+    if (!rows.length) return el("p", { text: "No block of the capsule differs from the flash." });
+    const total = rows.reduce((sum, [, n]) => sum + n, 0);
+    return el("table", { class: "data differ" }, el("caption", { text: "Blocks that differ from the flash, by region" }),
+      el("thead", {}, el("tr", {}, el("th", { scope: "col", text: "Region" }), el("th", { scope: "col", text: "Blocks" }))),
+      el("tbody", {}, rows.map(([region, n]) => el("tr", {}, el("th", { scope: "row", text: region }),
+        el("td", { class: "number", text: String(n) })))),
+      el("tfoot", {}, el("tr", {}, el("th", { scope: "row", text: "in all" }), el("td", { class: "number", text: String(total) }))));
+  }
 
   function progressRow(region) {
     const body = document.querySelector("#update-regions tbody");
