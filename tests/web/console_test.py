@@ -299,6 +299,61 @@ def case_core_groups(ctx):
     page.no_console_errors()
 
 
+ACCESSIBILITY_SCRIPT = """
+function name(c) {
+  if (c.getAttribute('aria-label')) return c.getAttribute('aria-label');
+  const by = c.getAttribute('aria-labelledby');
+  if (by) return by.split(' ').map(id => (document.getElementById(id) || {}).textContent || '').join(' ').trim();
+  if (c.labels && c.labels.length) return [...c.labels].map(l => l.textContent).join(' ').trim();
+  if (c.tagName === 'BUTTON') return c.textContent.trim();
+  return '';
+}
+function rgb(text) { const m = text.match(/[\\d.]+/g).map(Number); return {r: m[0], g: m[1], b: m[2], a: m.length > 3 ? m[3] : 1}; }
+function luminance(c) {
+  const f = v => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+}
+function background(e) {
+  for (; e; e = e.parentElement) { const c = rgb(getComputedStyle(e).backgroundColor); if (c.a > 0) return c; }
+  return {r: 255, g: 255, b: 255, a: 1};
+}
+const unnamed = [...document.querySelectorAll('input, select, button, canvas, progress')]
+  .filter(c => c.getClientRects().length && !name(c)).map(c => c.outerHTML.slice(0, 80));
+const low = [];
+for (const e of document.querySelectorAll('body *')) {
+  if (!e.getClientRects().length || ![...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim())) continue;
+  if (e.closest('button:disabled, input:disabled')) continue;
+  const fg = rgb(getComputedStyle(e).color), bg = background(e);
+  const [hi, lo] = [luminance(fg), luminance(bg)].sort((a, b) => b - a);
+  const ratio = (hi + 0.05) / (lo + 0.05);
+  if (ratio < 4.5) low.push(`${e.tagName} "${e.textContent.trim().slice(0, 30)}" ${ratio.toFixed(2)}`);
+}
+return {unnamed, low};
+"""
+
+
+def case_accessible(ctx):
+    """Every control has a name a screen reader says, the text keeps a contrast of 4.5:1 against its
+    background (with an alarm, a refused profile and a finished update on screen too), and the items
+    are reached and set with the keyboard alone."""
+    ctx.restart(sensors=["temperature:0=120"])
+    page = ctx.page()
+    page.wait("the charts", lambda: page.driver.find_elements(By.CSS_SELECTOR, "#charts figure"))
+    page.driver.find_element(By.ID, "show-hidden").click()
+    found = page.js(ACCESSIBILITY_SCRIPT)
+    check(not found["unnamed"], f"controls without a name: {found['unnamed']}")
+    check(not found["low"], f"text below a contrast of 4.5:1: {found['low'][:10]}")
+    # The keyboard alone: Tab from the cache ratio's slider reaches its Set button, Enter presses it.
+    slider = page.row(CACHE_RATIO).find_element(By.CSS_SELECTOR, "input[type=range]")
+    slider.send_keys(Keys.ARROW_RIGHT)
+    slider.send_keys(Keys.TAB)
+    focused = page.js("return document.activeElement.getAttribute('aria-label')")
+    check(focused == "Set CPU Cache Ratio", f"Tab from the slider lands on {focused!r}")
+    page.driver.switch_to.active_element.send_keys(Keys.ENTER)
+    page.wait("the set by keyboard", lambda: page.cell(CACHE_RATIO, "td.physical") == "ratio 51")
+    page.no_console_errors()
+
+
 def case_refused_set(ctx):
     """A set the board refuses (the mailbox rejects every command after the plug-in's load): the row
     says so with the server's reason and shows what the item reads back, never the value asked for."""
@@ -452,6 +507,7 @@ CASES = {
     "fan_mode": case_fan_mode,
     "core_groups": case_core_groups,
     "refused_set": case_refused_set,
+    "accessible": case_accessible,
     "sensor_chart": case_sensor_chart,
     "alarm": case_alarm,
     "profile": case_profile,
