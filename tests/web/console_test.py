@@ -247,7 +247,8 @@ def case_fan_mode(ctx):
     """A fan header's mode stored only (not applied live), and what the page says for each choice."""
     page = ctx.page()
     page.driver.find_element(By.ID, "mode-apply").click()  # store only
-    page.set_item_with_keys(CPU_FAN, [Keys.END])
+    chosen = page.set_item_with_keys(CPU_FAN, [Keys.ARROW_RIGHT])
+    check(chosen == 1, f"a right arrow from 0 gave {chosen}")
     check(page.cell(CPU_FAN, ".message").startswith("stored for the next start"), page.cell(CPU_FAN, ".message"))
     check(ctx.api_json(f"/api/items/{CPU_FAN}")["value"] == 1, "the fan mode was not stored")
     # Neither apply nor store: the page refuses before asking the server.
