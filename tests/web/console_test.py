@@ -28,11 +28,13 @@ from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SKIP = 77
 CACHE_RATIO = "0x030600FD"  # "CPU Cache Ratio": index 0 is ratio 8
-CPU_FAN = "0x04070010"      # "CPU Fan": the header's control setting, 0 or 1
+CPU_FAN = "0x04070010"      # "CPU Fan": the header's control setting
+LOAD_LINE = "0x0E080020"    # "CPU Load-line Calibration": "Level 1" ... "Level 7"
+PROFILE_MODE = "0x09080000"  # "Vexo Overclocking": labels with gaps (indices 2 and 4 have none)
 PERFORMANCE_RATIO = "0x03060013"  # "Performance Core Ratio": index 0 is ratio 30, a value a core group
 DEFAULT_PERFORMANCE_RATIO = "0x030600F9"  # read-only, a value a core group
 CORE_SVID_VOLTAGE = "0x030D0012"  # "Global Core SVID Voltage": offset, target and mode
@@ -244,7 +246,8 @@ def case_cache_ratio(ctx):
 
 
 def case_fan_mode(ctx):
-    """A fan header's mode stored only (not applied live), and what the page says for each choice."""
+    """A fan header's mode stored only (not applied live), and what the page says for each choice; an
+    item with option labels set by its label."""
     page = ctx.page()
     page.driver.find_element(By.ID, "mode-apply").click()  # store only
     chosen = page.set_item_with_keys(CPU_FAN, [Keys.ARROW_RIGHT])
@@ -259,6 +262,21 @@ def case_fan_mode(ctx):
     page.driver.find_element(By.ID, "mode-apply").click()  # apply only
     page.set_item_with_keys(CPU_FAN, [Keys.HOME])
     check(page.cell(CPU_FAN, ".message").startswith("applied live, not stored"), page.cell(CPU_FAN, ".message"))
+
+    # An item with option labels: an option list of them, chosen by its label.
+    page.driver.find_element(By.ID, "mode-store").click()  # both again
+    record = ctx.api_json(f"/api/items/{LOAD_LINE}")
+    chooser = Select(page.row(LOAD_LINE).find_element(By.TAG_NAME, "select"))
+    check([o.text for o in chooser.options] == record["options"], "the option list is not the item's labels")
+    chooser.select_by_visible_text("Level 6")
+    page.row(LOAD_LINE).find_element(By.CSS_SELECTOR, "button.set").click()
+    page.wait("the option's set", lambda: page.cell(LOAD_LINE, ".message").startswith("applied live and stored"))
+    check(ctx.api_json(f"/api/items/{LOAD_LINE}")["value"] == 5, "Level 6 is not index 5 on the board")
+    # Where a label is missing the index is no option: it cannot be chosen.
+    gaps = Select(page.row(PROFILE_MODE).find_element(By.TAG_NAME, "select"))
+    labels = ctx.api_json(f"/api/items/{PROFILE_MODE}")["options"]
+    check([o.is_enabled() for o in gaps.options] == [label is not None for label in labels],
+          "an index without a label can be chosen")
     page.no_console_errors()
 
 

@@ -169,7 +169,9 @@
     const options = Array.isArray(record.options) ? record.options : null;
     if (options && options.length) {
       input = el("select", { "aria-labelledby": labelId },
-        options.map((label, i) => el("option", { value: String(i), text: label === null ? `option ${i}` : label })));
+        // An option without a label is not one the item offers: shown where it is the value, never chosen.
+        options.map((label, i) => el("option", { value: String(i), text: label === null ? `(no option ${i})` : label,
+          disabled: label === null && i !== value })));
       input.value = String(value);
       return { node: input, read: () => Number(input.value) };
     }
