@@ -1,6 +1,7 @@
 #include "host/romflash/command_line.h"
 
 #include "CLI/CLI.hpp"
+#include "host/romflash/command_line_facts.h"
 
 namespace romflash {
 
@@ -44,7 +45,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
     precheck->add_option("TYPE", o.typeText, "pre-check type")->required();
     auto* make = AddMakeCapsule(app, o);
     app.require_subcommand(1);
-    if (const auto exit = host::ParseCommandLine(app, argc, argv, "romflash")) return exit;
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, RomflashFacts(o))) return exit;
 
     o.backupGiven = backup->count() != 0;
     const std::pair<CLI::App*, Command> commands[] = {{check, Command::Check},

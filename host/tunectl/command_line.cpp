@@ -1,6 +1,7 @@
 #include "host/tunectl/command_line.h"
 
 #include "CLI/CLI.hpp"
+#include "host/tunectl/command_line_facts.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     AddItemChoices(*list, *get, *set, o.items);
     auto* serve = AddServeCommand(app, o);
     app.require_subcommand(1);
-    if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return exit;
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, TunectlFacts(o))) return exit;
 
     const std::pair<CLI::App*, TunectlCommand> commands[] = {
         {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},

@@ -326,13 +326,8 @@ void GetStats(ServeContext& ctx, const Request&, Response& res) {
 }  // namespace
 
 nlohmann::ordered_json SensorsDocument() {
-    Json readings = SensorJson(SampleSensors());
-    for (auto& r : readings) {
-        r["min"] = nullptr;
-        r["max"] = nullptr;
-        r["alarm"] = false;
-    }
-    return {{"time", UtcNow()}, {"readings", readings}};
+    // The same readings, limits and alarms as `tunectl --json sensors`.
+    return {{"time", UtcNow()}, {"readings", SensorJson(SampleSensors())}};
 }
 
 void RegisterRoutes(httplib::Server& server, ServeContext& ctx) {

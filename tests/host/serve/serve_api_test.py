@@ -169,14 +169,27 @@ class ApiTest(unittest.TestCase):
         doc = answer.json()
         self.assertRegex(doc["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         tools = json.loads(run_tool(TUNECTL, "--json", "sensors").stdout)
-        self.assertEqual([(r["id"], r["name"], r["group"], r["unit"]) for r in doc["readings"]],
-                         [(r["id"], r["name"], r["group"], r["unit"]) for r in tools])
+        fixed = ("id", "name", "group", "unit", "min", "max")
+        self.assertEqual([tuple(r[k] for k in fixed) for r in doc["readings"]], [tuple(r[k] for k in fixed) for r in tools])
         cpu = next(r for r in doc["readings"] if r["id"] == MONITOR_CPU)
-        self.assertEqual((cpu["value"], cpu["status"]), (42.0, 1))
-        for r in doc["readings"]:
-            self.assertIn("alarm", r)
-            self.assertIn("min", r)
-            self.assertIn("max", r)
+        self.assertEqual((cpu["value"], cpu["status"], cpu["max"], cpu["alarm"]), (42.0, 1, 105.0, False))
+
+    def test_sensor_values_and_alarms_follow_the_board(self):
+        # The board's sensors set at the start: a CPU past its limit, a fan stopped, a rail low.
+        server = Server(TUNECTL, args=["--sensor", "temperature:0=110", "--sensor", "fan:0=0",
+                                       "--sensor", "rail:1=10000"], state=False).start()
+        try:
+            readings = {r["name"]: r for r in server.get("/api/sensors").json()["readings"]}
+            tools = {r["name"]: r for r in json.loads(run_tool(
+                TUNECTL, "--sensor", "temperature:0=110", "--sensor", "fan:0=0", "--sensor", "rail:1=10000",
+                "--json", "sensors").stdout)}
+            self.assertEqual(readings, tools)
+            self.assertEqual((readings["CPU"]["value"], readings["CPU"]["alarm"]), (110.0, True))
+            self.assertEqual([r["alarm"] for r in readings.values()].count(True),
+                             [r["alarm"] for r in tools.values()].count(True))
+        finally:
+            server.stop()
+            server.remove()
 
     def test_sensor_stream(self):
         events = self.server.events("GET", "/api/sensors/stream?period_ms=250", count=4)
