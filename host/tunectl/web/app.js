@@ -93,6 +93,9 @@
     for (;;) {
       const { value, done } = await reader.read();
       if (value) buffer += decoder.decode(value, { stream: true });
+      // A CR at a chunk's end may be the first half of a CRLF: it waits for the next chunk.
+      const held = !done && buffer.endsWith("\r") ? "\r" : "";
+      if (held) buffer = buffer.slice(0, -1);
       buffer = buffer.replace(/\r\n?/g, "\n");
       let end;
       while ((end = buffer.indexOf("\n\n")) >= 0) {
@@ -111,6 +114,7 @@
         }
         if (data.length) onEvent(name, data.join("\n"));
       }
+      buffer += held;
       if (done) return;
     }
   }
@@ -820,8 +824,10 @@
     const id = firmware.capsuleId;
     $("update-progress").hidden = false;
     document.querySelector("#update-regions tbody").textContent = "";
-    onProgress({ region: "starting", block: 0, blocks: 0, percent: 0 });
-    document.querySelector('#update-regions tr[data-region="starting"]').remove();
+    $("update-bar").value = 0;
+    $("update-bar").textContent = "0 %";
+    $("update-percent").textContent = "0 %";
+    $("update-step").textContent = "Starting…";
     $("update-result").textContent = "";
     setUpdating(true);
     let result = null;
