@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The web console in a real headless Chromium against a real `tunectl serve`.
 
-    console_test.py --tunectl PATH --romflash PATH CASE
+    console_test.py --tunectl COMMAND [--romflash PATH] CASE
 
 Each case starts `tunectl --state FILE [--sensor ...] serve --listen 127.0.0.1:0` in a folder of its
 own, opens the address it prints (with its token) and works the page as a person does: keys on the
@@ -13,6 +13,7 @@ import json
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -61,7 +62,7 @@ class Server:
     """A running `tunectl serve`; its first line of output is the address to open."""
 
     def __init__(self, tunectl, state, sensors=(), faults=()):
-        argv = [tunectl, "--state", state]
+        argv = shlex.split(tunectl) + ["--state", state]
         for s in sensors:
             argv += ["--sensor", s]
         for f in faults:
@@ -70,7 +71,7 @@ class Server:
         self.argv = argv
         self.log = open(state + ".serve.log", "ab")
         self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log)
-        line = self._first_line(15.0)
+        line = self._first_line(60.0)  # tunectl.exe under Wine starts slower
         match = ADDRESS_LINE.match(line)
         check(match, f"serve's first line is not the address with its token: {line!r}")
         self.url = line
@@ -92,17 +93,18 @@ class Server:
                 if not chunk:
                     continue
                 data += chunk
-        return data.split(b"\n", 1)[0].decode()
+        # A Windows build writes its text lines with CRLF.
+        return data.split(b"\n", 1)[0].decode().removesuffix("\r")
 
     def stop(self):
         if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
+            self.proc.send_signal(signal.SIGINT)  # Ctrl-C; Wine hands it to a Windows program as one
             try:
                 self.proc.wait(timeout=15)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-                raise Failure("serve did not stop within 15 s of SIGTERM")
+                raise Failure("serve did not stop within 15 s of SIGINT")
         self.log.close()
         return self.proc.returncode
 
@@ -482,6 +484,7 @@ def case_profile(ctx):
 def case_update(ctx):
     """A capsule checked (its report shown) and written with the bar reaching 100 %; a file that is no
     capsule refused at the check with Update left disabled."""
+    check(ctx.romflash, "the update case needs --romflash")
     capsule = os.path.join(ctx.folder, "three-blocks.cap")
     ctx.stop()
     made = subprocess.run([ctx.romflash, "--state", ctx.state, "--json", "make-capsule", capsule,
@@ -560,7 +563,7 @@ class Context:
         if self.server:
             server, self.server = self.server, None
             code = server.stop()
-            check(code == 0, f"serve exited with {code} on SIGTERM")
+            check(code == 0, f"serve exited with {code} on SIGINT")
 
     def page(self):
         if not self.server:
@@ -585,8 +588,8 @@ class Context:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tunectl", required=True)
-    parser.add_argument("--romflash", required=True)
+    parser.add_argument("--tunectl", required=True, help='the command that runs tunectl ("wine tunectl.exe")')
+    parser.add_argument("--romflash", help="romflash, for the update's capsule")
     parser.add_argument("--keep", action="store_true", help="keep the test folder")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
