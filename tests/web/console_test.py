@@ -501,6 +501,9 @@ def case_update(ctx):
     chooser.send_keys(not_capsule)
     page.driver.find_element(By.ID, "capsule-check").click()
     page.wait("the check's answer", lambda: page.driver.find_elements(By.CSS_SELECTOR, "#capsule-report p.error"))
+    report = page.driver.find_element(By.ID, "capsule-report").text
+    check("0x80001000" in report and "The file format is not correct" in report and "What to do:" in report,
+          f"the failed check's report: {report!r}")
     check(not page.driver.find_element(By.ID, "capsule-update").is_enabled(), "Update enabled after a failed check")
 
     chooser.send_keys(capsule)

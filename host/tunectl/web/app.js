@@ -748,7 +748,8 @@
         el("dt", { text: "capsule version" }), el("dd", { text: version.capsule || "—" }),
         el("dt", { text: "board version" }), el("dd", { text: version.board || "—" }),
         el("dt", { text: "already current" }), el("dd", { text: check.already_current ? "yes" : "no" })),
-      check.advice ? el("p", { class: check.ok ? "" : "failure" }, el("strong", { text: "What to do: " }), check.advice) : null,
+      check.advice || !check.ok ? el("p", { class: check.ok ? "" : "failure" }, el("strong", { text: "What to do: " }),
+        check.advice || "Nothing was written. Choose a capsule made for this board and check it again.") : null,
       differTable(check.blocks_differ || {}));
       if (check.ok) {
         firmware.capsuleId = check.capsule_id;
