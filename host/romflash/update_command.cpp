@@ -48,6 +48,13 @@ int Refused(uint32_t r, const UpdateModule& m, const Output& out) {
     return kExitModuleFailed;
 }
 
+// The erase and write requests the board's flash service served in this run, as the board counts them.
+Json BoardFlashRequests() {
+    SimFlashServiceStats stats{};
+    SimFlashServiceStatistics(&stats);
+    return {{"erases", stats.erases}, {"writes", stats.writes}};
+}
+
 // The capsule validated, and the flash already as the flash run would leave it: nothing is written.
 int AlreadyHeld(const UpdateModule& m, const Output& out) {
     if (out.json) {
@@ -55,6 +62,7 @@ int AlreadyHeld(const UpdateModule& m, const Output& out) {
         j["step"] = "update";
         j["written"] = false;
         j["alreadyHeld"] = true;
+        j["boardFlashRequests"] = BoardFlashRequests();
         std::cout << j.dump(2) << "\n";
     } else {
         std::cout << "update: " << kAlreadyHeld << "; nothing was written (update --force writes it all the same)\n";
@@ -105,6 +113,7 @@ void TellFlashRun(const FlashRun& run, const UpdateModule& m, const Output& out)
         j["eraseRequests"] = run.eraseRequests;
         j["written"] = written;
         j["boardTimeUs"] = run.boardUs;
+        j["boardFlashRequests"] = BoardFlashRequests();
         AddCause(j, cause);
         if (inconsistent) j["warning"] = kInconsistentWarning;
         std::cout << j.dump(2) << "\n";
