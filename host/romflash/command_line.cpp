@@ -22,7 +22,8 @@ void AddToolOptions(CLI::App& app, Options& o) {
                            {"map_failure", "flash_erase_failure", "flash_write_failure", "flash_partial_write",
                             "flash_read_bitflip", "power_cut"});
     app.add_option("--caller-id", o.callerIdText, "FLOQ_caller_id for the calls")->capture_default_str();
-    app.add_option("--flags", o.flagsText, "flags word for the image check and the update")->capture_default_str();
+    app.add_option("--flags", o.flagsText, "flags word for check, update and verify; the update flags below add their bits")
+        ->capture_default_str();
 }
 
 CLI::App* AddMakeCapsule(CLI::App& app, Options& o) {
