@@ -272,6 +272,10 @@ class FirmwareTest(unittest.TestCase):
     def test_info(self):
         info = self.server.get("/api/firmware/info").json()
         self.assertEqual((info["model"], info["flash_size"], info["interface_version"]), ("VELDOR K900-B NET", 1 << 25, 4))
+        tool = json.loads(run_tool(ROMFLASH, "--json", "info").stdout)
+        for key in ("model", "mb", "customer", "flash", "flashSize"):
+            self.assertEqual(info[key], tool[key], key)
+        self.assertEqual(info["bios_version"], tool["flash"]["release"])
 
     def test_check_refusals(self):
         # Too short for the header the module reads first: refused before it is called. Long enough
@@ -323,11 +327,9 @@ class FirmwareTest(unittest.TestCase):
         if refused["answer"].status == 200:
             self.server.post(f"/api/items/{OVERCLOCKING}", {"value": 0})
         again = self.server.post("/api/firmware/check", capsule, headers={"Content-Type": "application/octet-stream"})
-        # What still differs is what the module keeps of the board's own flash by design: the record
-        # store's other records (FV_BACKUP) and the BSA_ block's data (FV_US_MAIN).
-        after = {region: n for region, n in again.json()["blocks_differ"].items() if n}
-        self.assertLess(sum(after.values()), sum(checked["blocks_differ"].values()))
-        self.assertLessEqual(set(after), {"FV_BACKUP", "FV_US_MAIN"})
+        # The flash now holds what the capsule brings (the board's own records and BSA_ data kept).
+        self.assertTrue(again.json()["already_current"], again)
+        self.assertEqual(sum(again.json()["blocks_differ"].values()), 0)
 
 
 class LifecycleTest(unittest.TestCase):
