@@ -12,6 +12,13 @@ namespace romflash {
 // The module of the updater's own width: a 64-bit process can load only the 64-bit module.
 inline const char* ModuleBaseName() { return sizeof(void*) == 8 ? "romwright64" : "romwright32"; }
 
+// What the module's exported data says of itself and its board; texts empty and numbers 0 where an
+// export is missing.
+struct ModuleIdentity {
+    std::string mb, modelString, customer, majorVersion, minorVersion, date;
+    uint32_t flashSize = 0;
+};
+
 class UpdateModule {
 public:
     // Loads the module and looks up every export the updater uses; false with Error() set otherwise.
@@ -35,6 +42,7 @@ public:
     std::string ExportedText(const char* name, size_t capacity) const;
     // An exported 32-bit word (FLOQ_flash_size...), 0 when the module does not export it.
     uint32_t ExportedWord(const char* name) const;
+    ModuleIdentity Identity() const;
 
 private:
     LoadedLibrary library_;

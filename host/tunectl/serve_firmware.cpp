@@ -5,6 +5,9 @@
 #include "flash/module_state.h"
 #include "flash/region_table.h"
 #include "host/romflash/capsule_file.h"
+#include "host/romflash/command_output.h"
+#include "host/romflash/firmware_info.h"
+#include "host/romflash/update_preview.h"
 #include "host/romflash/messages.h"
 #include "host/romflash/progress.h"
 #include "host/tunectl/serve_token.h"
@@ -30,8 +33,9 @@ std::string MessageOf(uint32_t code, const romflash::UpdateModule& m) {
     return text.empty() ? romflash::CodeMeaning(code) : text;
 }
 
+// What to do next, as romflash advises it (the identity block's advice by what the flash shows).
 nlohmann::ordered_json Advice(uint32_t code) {
-    if (code == floq::kErrIdentityBlock) return romflash::kIdentityBlockRecovery;
+    if (const auto cause = romflash::IdentityCauseAfter(code)) return romflash::IdentityBlockAdvice(*cause, false);
     if (code == floq::kErrFlashVerification) return romflash::kInconsistentWarning;
     return nullptr;
 }
@@ -85,46 +89,16 @@ bool FirmwareService::EnsureModule(std::string& error) {
 }
 
 nlohmann::ordered_json FirmwareService::Info() {
-    nlohmann::ordered_json j;
-    if (std::string error; !EnsureModule(error)) {
-        j["error"] = error;
-        return j;
-    }
-    j["model"] = module_.ExportedText("FLOQ_Model_String", 20);
-    j["board"] = module_.ExportedText("FLOQ_mb", 20);
-    j["customer"] = module_.ExportedText("FLOQ_customer", 8);
-    j["bios_version"] =
-        module_.ExportedText("FLOQ_major_version", 4) + "." + module_.ExportedText("FLOQ_minor_version", 4);
-    j["bios_date"] = module_.ExportedText("FLOQ_date", 12);
-    j["flash_size"] = module_.ExportedWord("FLOQ_flash_size");
-    j["boot_block_version"] = module_.ExportedWord("FLOQ_boot_block_version");
-    j["module"] = module_.Path();
+    if (std::string error; !EnsureModule(error)) return {{"error", error}, {"status", 500}};
+    // As romflash info tells it, with the short names the page reads first.
+    const romflash::FirmwareInfo info = romflash::ReadFirmwareInfo(module_, {}, false, SimBoardName());
+    nlohmann::ordered_json j = romflash::FirmwareInfoJson(info);
+    j["bios_version"] = info.flashBios ? nlohmann::ordered_json(info.flashBios->release) : nlohmann::ordered_json(nullptr);
+    j["bios_date"] = info.flashBios ? nlohmann::ordered_json(info.flashBios->date) : nlohmann::ordered_json(nullptr);
+    j["flash_size"] = info.module.flashSize;
+    j["module_version"] = info.module.majorVersion + "." + info.module.minorVersion;
     j["interface_version"] = kInterfaceVersion;
     return j;
-}
-
-// The 4 KiB blocks of each region that the capsule's image changes, by what the module reads of the
-// flash (the upper half; the module reads no further down).
-nlohmann::ordered_json FirmwareService::BlocksDiffer(const std::vector<uint8_t>& capsule, bool& anyDiffer) {
-    nlohmann::ordered_json differ = nlohmann::ordered_json::object();
-    anyDiffer = false;
-    uint16_t romOffset = 0;
-    std::memcpy(&romOffset, capsule.data() + kRomOffsetField, sizeof romOffset);
-    std::vector<uint8_t> flash(floq::kFlashSize, 0);
-    uint32_t size = floq::kFlashSize;
-    if (module_.getImage(flash.data(), &size) != floq::kOk) return nullptr;
-    for (const floq::FlashRegion& region : floq::kRegionTable) {
-        if (region.offset < floq::kUpperHalfOffset) continue;
-        uint32_t blocks = 0;
-        for (uint32_t at = region.offset; at < region.offset + region.size; at += floq::kBlockSize) {
-            const size_t inCapsule = size_t{romOffset} + at;
-            if (inCapsule + floq::kBlockSize > capsule.size()) break;
-            if (std::memcmp(capsule.data() + inCapsule, flash.data() + at, floq::kBlockSize) != 0) ++blocks;
-        }
-        differ[region.name] = blocks;
-        anyDiffer = anyDiffer || blocks != 0;
-    }
-    return differ;
 }
 
 nlohmann::ordered_json FirmwareService::Check(std::vector<uint8_t> capsule, int& status) {
@@ -155,12 +129,22 @@ nlohmann::ordered_json FirmwareService::Check(std::vector<uint8_t> capsule, int&
     j["code_hex"] = Hex(code);
     j["message"] = MessageOf(code, module_);
     j["block_count"] = module_.BlockCount();
-    j["version"] = {{"capsule", module_.ExportedText("FLOQ_major_version", 4) + "." +
-                                    module_.ExportedText("FLOQ_minor_version", 4)},
-                    {"board", module_.ExportedText("FLOQ_mb", 20)}};
-    bool anyDiffer = false;
-    j["blocks_differ"] = code == floq::kOk ? BlocksDiffer(capsule_, anyDiffer) : nlohmann::ordered_json(nullptr);
-    j["already_current"] = code == floq::kOk && !anyDiffer;
+    // What the update would change, as romflash check tells it: the blocks region by region, the releases.
+    const auto preview = code == floq::kOk ? romflash::PreviewUpdate(capsule_, kFlags) : std::nullopt;
+    if (preview) {
+        romflash::AddPreview(j, *preview);
+        nlohmann::ordered_json differ = nlohmann::ordered_json::object();
+        for (const auto& region : j["changes"]["regions"])
+            differ[region["name"].get<std::string>()] = region["blocksDiffering"];
+        j["blocks_differ"] = differ;
+        j["already_current"] = j["alreadyHeld"];
+        j["version"] = {{"capsule", preview->capsuleBios ? nlohmann::ordered_json(preview->capsuleBios->release) : nullptr},
+                        {"board", preview->boardBios ? nlohmann::ordered_json(preview->boardBios->release) : nullptr}};
+    } else {
+        j["blocks_differ"] = nullptr;
+        j["already_current"] = false;
+        j["version"] = nullptr;
+    }
     j["advice"] = Advice(code);
     return j;
 }

@@ -12,8 +12,8 @@
 
 class FirmwareService {
 public:
-    // {"model", "board", "bios_version", "bios_date", "flash_size", "module_version", "interface_version"},
-    // or {"error"} when the module does not load.
+    // romflash info's document with "bios_version", "bios_date" (of the flash), "flash_size",
+    // "module_version" and "interface_version"; or {"error"} when the module does not load.
     nlohmann::ordered_json Info();
     // The capsule checked by the module (the caller has bounded its size); kept for an update when the
     // check answered. The HTTP status goes to `status` (200, 422 for a capsule too short, 500 no module).
@@ -26,7 +26,6 @@ public:
 
 private:
     bool EnsureModule(std::string& error);
-    nlohmann::ordered_json BlocksDiffer(const std::vector<uint8_t>& capsule, bool& anyDiffer);
 
     romflash::UpdateModule module_;
     bool loaded_ = false;

@@ -81,6 +81,11 @@ bool RefuseRequest(const ServeContext& ctx, const httplib::Request& req, httplib
                     unreadBody);
         return true;
     }
+    // While an update runs every write waits for none: refused before its body is read.
+    if (Writes(req) && ctx.updating) {
+        ErrorAnswer(res, 409, "a firmware update is running; try again when it has finished", unreadBody);
+        return true;
+    }
     const size_t limit = req.path == "/api/firmware/check" ? kMaxCapsuleBody : kMaxRequestBody;
     if (req.has_header("Content-Length")) {
         const std::string length = req.get_header_value("Content-Length");

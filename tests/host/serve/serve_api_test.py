@@ -258,9 +258,9 @@ class FirmwareTest(unittest.TestCase):
     def setUpClass(cls):
         cls.server = Server(TUNECTL)
         os.makedirs(cls.server.folder, exist_ok=True)
-        # A capsule of the board's image with two blocks changed, made by the updater from a fresh board.
-        cls.capsule = os.path.join(cls.server.folder, "two.cap")
-        run_tool(ROMFLASH, "make-capsule", cls.capsule, "--changed-blocks", "2")
+        # A capsule of the board's image with 64 blocks changed, made by the updater from a fresh board.
+        cls.capsule = os.path.join(cls.server.folder, "changed.cap")
+        run_tool(ROMFLASH, "make-capsule", cls.capsule, "--changed-blocks", "64")
         cls.server.start()
 
     @classmethod
@@ -272,6 +272,10 @@ class FirmwareTest(unittest.TestCase):
     def test_info(self):
         info = self.server.get("/api/firmware/info").json()
         self.assertEqual((info["model"], info["flash_size"], info["interface_version"]), ("VELDOR K900-B NET", 1 << 25, 4))
+        tool = json.loads(run_tool(ROMFLASH, "--json", "info").stdout)
+        for key in ("model", "mb", "customer", "flash", "flashSize"):
+            self.assertEqual(info[key], tool[key], key)
+        self.assertEqual(info["bios_version"], tool["flash"]["release"])
 
     def test_check_refusals(self):
         # Too short for the header the module reads first: refused before it is called. Long enough
@@ -297,18 +301,17 @@ class FirmwareTest(unittest.TestCase):
         self.assertEqual(checked["code"], 0)
         self.assertFalse(checked["already_current"])
         self.assertGreater(sum(checked["blocks_differ"].values()), 0)
+        # A write sent as the first progress event arrives meets the update still running: 409.
         refused = {}
 
-        def write_while_updating():
-            refused["answer"] = self.server.post(f"/api/items/{OVERCLOCKING}", {"value": 1})
+        def write_while_updating(name, _data):
+            if name == "progress" and not refused:
+                refused["item"] = self.server.post(f"/api/items/{OVERCLOCKING}", {"value": 1})
+                refused["profile"] = self.server.post("/api/profile?dry_run=1", {"items": []})
+                refused["check"] = self.server.post("/api/firmware/check", capsule[:4096])
 
-        events = []
-        streamer = threading.Thread(target=lambda: events.extend(
-            self.server.events("POST", "/api/firmware/update", body={"capsule_id": checked["capsule_id"]})))
-        streamer.start()
-        streamer.join(0.3)
-        write_while_updating()
-        streamer.join()
+        events = self.server.events("POST", "/api/firmware/update", body={"capsule_id": checked["capsule_id"]},
+                                    on_event=write_while_updating)
         names = [n for n, _ in events]
         self.assertEqual(names[-1], "result")
         self.assertTrue(all(n == "progress" for n in names[:-1]))
@@ -318,16 +321,12 @@ class FirmwareTest(unittest.TestCase):
         self.assertEqual(percents[-1], 100)
         result = events[-1][1]
         self.assertEqual((result["code"], result["ok"]), (0, True), result)
-        # A write while it ran waited for no board: 409 (or, had the update ended first, it went through).
-        self.assertIn(refused["answer"].status, (409, 200))
-        if refused["answer"].status == 200:
-            self.server.post(f"/api/items/{OVERCLOCKING}", {"value": 0})
+        self.assertEqual({k: a.status for k, a in refused.items()}, {"item": 409, "profile": 409, "check": 409})
+        self.assertEqual(self.server.get(f"/api/items/{OVERCLOCKING}").json()["value"], 0)
         again = self.server.post("/api/firmware/check", capsule, headers={"Content-Type": "application/octet-stream"})
-        # What still differs is what the module keeps of the board's own flash by design: the record
-        # store's other records (FV_BACKUP) and the BSA_ block's data (FV_US_MAIN).
-        after = {region: n for region, n in again.json()["blocks_differ"].items() if n}
-        self.assertLess(sum(after.values()), sum(checked["blocks_differ"].values()))
-        self.assertLessEqual(set(after), {"FV_BACKUP", "FV_US_MAIN"})
+        # The flash now holds what the capsule brings (the board's own records and BSA_ data kept).
+        self.assertTrue(again.json()["already_current"], again)
+        self.assertEqual(sum(again.json()["blocks_differ"].values()), 0)
 
 
 class LifecycleTest(unittest.TestCase):

@@ -92,8 +92,9 @@ class Server:
     def post(self, path, body=None, **kw):
         return self.request("POST", path, body=body, **kw)
 
-    def events(self, method, path, body=None, count=None, timeout=300):
-        """The server-sent events of a stream as (name, data) pairs, up to `count` or its end."""
+    def events(self, method, path, body=None, count=None, timeout=300, on_event=None):
+        """The server-sent events of a stream as (name, data) pairs, up to `count` or its end;
+        `on_event(name, data)` is called as each arrives."""
         connection = http.client.HTTPConnection(self.host, self.port, timeout=timeout)
         headers = {"Host": self.authority, "Authorization": "Bearer " + self.token, "Accept": "text/event-stream"}
         data = None
@@ -117,6 +118,8 @@ class Server:
                 lines.append(line[6:])
             elif line == "" and name is not None:
                 out.append((name, json.loads("\n".join(lines))))
+                if on_event:
+                    on_event(*out[-1])
                 name, lines = None, []
         connection.close()
         return out
