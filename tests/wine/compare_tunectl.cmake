@@ -17,6 +17,7 @@
 #     Wine's debug channel), CPUID, and the locked exchange on the global lock's word (an
 #     instruction, not a call); and the host CPU time (another process, another clock).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 set(cpuid_dependent_ids 0x03060013 0x03060015)
 set(profiles default k900b-locked k900b-no-smbus k900b-no-chassis-fans)
 
@@ -30,17 +31,12 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/linux ${work}/windows)
 set(failures "")
 
-# Runs tunectl ARGN on both sides: linux and windows (CR LF made LF) in the caller, and the same
-# exit status on both demanded. Wine's output goes through files: the helper processes that Wine
-# starts inherit a pipe and hold it open for seconds after the program has ended.
+# Runs tunectl ARGN on both sides: linux and windows in the caller, and the same
+# exit status on both demanded.
 function(both)
   execute_process(COMMAND ${LINUX_TUNECTL} ${ARGN} WORKING_DIRECTORY ${work}/linux
                   OUTPUT_VARIABLE l RESULT_VARIABLE l_rc ERROR_VARIABLE l_err)
-  execute_process(COMMAND ${WINE} ${WINDOWS_TUNECTL} ${ARGN} WORKING_DIRECTORY ${work}/windows
-                  OUTPUT_FILE ${work}/wine.out ERROR_FILE ${work}/wine.err RESULT_VARIABLE w_rc)
-  file(READ ${work}/wine.out w)
-  file(READ ${work}/wine.err w_err)
-  string(REPLACE "\r\n" "\n" w "${w}")
+  wine_run(w_rc w w_err WORKING_DIRECTORY ${work}/windows COMMAND ${WINDOWS_TUNECTL} ${ARGN})
   if(NOT l_rc EQUAL w_rc OR l_rc GREATER 1)
     message(FATAL_ERROR "tunectl ${ARGN}: Linux exit ${l_rc}, Wine exit ${w_rc}\n${l_err}\n${w_err}")
   endif()
