@@ -31,14 +31,18 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/linux ${work}/windows)
 set(failures "")
 
-# Runs tunectl ARGN on both sides: linux and windows in the caller, and the same
-# exit status on both demanded.
+# Runs tunectl ARGN on both sides: linux and windows in the caller; the exit status must be
+# the same (0 or 1: an item's failure) on both.
 function(both)
   execute_process(COMMAND ${LINUX_TUNECTL} ${ARGN} WORKING_DIRECTORY ${work}/linux
                   OUTPUT_VARIABLE l RESULT_VARIABLE l_rc ERROR_VARIABLE l_err)
   wine_run(w_rc w w_err WORKING_DIRECTORY ${work}/windows COMMAND ${WINDOWS_TUNECTL} ${ARGN})
-  if(NOT l_rc EQUAL w_rc OR l_rc GREATER 1)
+  if(l_rc GREATER 1 OR NOT w_rc MATCHES "^[01]$")
     message(FATAL_ERROR "tunectl ${ARGN}: Linux exit ${l_rc}, Wine exit ${w_rc}\n${l_err}\n${w_err}")
+  endif()
+  if(NOT l_rc EQUAL w_rc)
+    string(APPEND failures "  tunectl ${ARGN}: Linux exit ${l_rc}, Wine exit ${w_rc}\n")
+    set(failures "${failures}" PARENT_SCOPE)
   endif()
   set(linux "${l}" PARENT_SCOPE)
   set(windows "${w}" PARENT_SCOPE)
