@@ -19,7 +19,7 @@ namespace oc {
 
 inline constexpr uint32_t kMailboxMsr = 0x150;
 inline constexpr uint32_t kDomainCount = 6;  // 0 cores, 1 graphics, 2 cache, 3 (none), 4 system agent, 5 L2
-inline constexpr uint8_t kCoreDomain = 0, kGraphicsDomain = 1, kSystemAgentDomain = 4;
+inline constexpr uint8_t kSystemAgentDomain = 4;
 
 // Commands the processor knows.
 enum Command : uint8_t {

@@ -24,7 +24,7 @@ struct VrOutputRegisters {
     uint8_t offsets[4];    // signed 8-bit offset steps of 5 mV
     uint8_t offsetCount;
     uint8_t requestedVid;  // the VID the processor asks for at power-on, before it sends its own request
-    uint8_t svidDomain;    // the processor's voltage domain whose request the output follows
+    uint8_t svidDomain;    // the processor's voltage domain (0 cores, 1 graphics) whose request it follows
 };
 
 class PackagePowerRegisters;
