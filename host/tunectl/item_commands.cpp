@@ -1,7 +1,9 @@
 #include "host/tunectl/item_commands.h"
 
+#if __has_include(<sys/ioctl.h>)  // not in the MinGW build, which has no terminal width to ask
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
