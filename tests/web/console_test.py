@@ -584,9 +584,12 @@ class Context:
             return json.load(answer)
 
     def close(self):
-        if self.driver:
-            self.driver.quit()
-        self.stop()
+        try:
+            if self.driver:
+                driver, self.driver = self.driver, None
+                driver.quit()
+        finally:
+            self.stop()  # the server stops whatever became of the browser
 
 
 def main():
