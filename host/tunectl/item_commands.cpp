@@ -1,6 +1,8 @@
 #include "host/tunectl/item_commands.h"
 
+#if __has_include(<sys/ioctl.h>)
 #include <sys/ioctl.h>
+#endif
 #include <unistd.h>
 
 #include <cctype>
