@@ -2,6 +2,7 @@
 
 #include "CLI/CLI.hpp"
 #include "host/tunectl/command_line_facts.h"
+#include "host/tunectl/item_view.h"
 
 namespace {
 
@@ -28,17 +29,12 @@ constexpr const char* kRatioProtocol =
     "(the default, with --store) writes the running processor; --store alone writes the BIOS settings for the next "
     "start. Every group set is read back.";
 
-constexpr const char* kListLegend =
-    "\nFlags: H hidden (listed with --all), R read-only, I internal, B27 and B25 descriptor bits 27 and 25.\n"
-    "Status: 1 ok, 0x21 ok,default (the value is the item's default), 0 failed, 2 unsupported, "
-    "0x40 buffer too small, 0x80 out of range, -1 no answer (the item did not answer).";
-
 // list's filters, get's and set's core group, set's value words and --raw.
 void AddItemChoices(CLI::App& list, CLI::App& get, CLI::App& set, ItemChoices& c) {
     list.add_flag("--all", c.all, "also the hidden items and the rows without a name");
     list.add_option("--group", c.groupText, "only the items of item group G (such as 0x06, the hardware monitor)");
     list.add_option("NAME", c.nameFilter, "only the items whose name contains NAME (any case)");
-    list.footer(kListLegend);
+    list.footer("\n" + ItemLegend());
     get.add_option("--group", c.groupText, "core ratios: the core group N to read, or all (default 0)");
     set.add_option("--group", c.groupText, "core ratios: the core group N to set, or all (default 0)");
     set.add_flag("--raw", c.raw, "send a value outside the item's range all the same (to test the item's own check)");

@@ -1,9 +1,9 @@
 #include "host/tunectl/item_commands.h"
 
-#if __has_include(<sys/ioctl.h>)  // not in the MinGW build, which has no terminal width to ask
+#if __has_include(<sys/ioctl.h>)
 #include <sys/ioctl.h>
-#include <unistd.h>
 #endif
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -237,6 +237,10 @@ int SetCommand(ToolContext& context) {
         std::cerr << "tunectl: the set of " << IdText(found.id) << " " << after.name.value_or("(no name)") << " failed ("
                   << StatusText(result.status) << "); the item now " << ReadBackText(after) << "\n";
     for (const std::string& w : result.warnings) std::cerr << "tunectl: warning: " << w << "\n";
+    // An item that cannot be read (one only ever written) leaves its set unconfirmed: said, not claimed.
+    if (result.Succeeded() && !result.readBack.front().readable)
+        std::cerr << "tunectl: note: " << IdText(found.id) << " cannot be read back (" << StatusText(after.status)
+                  << "), so the set is not confirmed\n";
     if (result.Succeeded() && !result.warnings.empty() && !(request.operation & OP_APPLY))
         std::cerr << "tunectl: --store alone writes the BIOS setting; the running value may change only at the next start\n";
     return result.Succeeded() && result.warnings.empty() ? kExitOk : kExitItemFailed;

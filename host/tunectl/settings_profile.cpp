@@ -292,11 +292,11 @@ struct Applied {
     std::vector<std::string> notHeld;
 };
 
-nlohmann::ordered_json ValueJson(const ItemView& current, const SetValue& v) {
+// What a target asks for: the value, or the setting list's indexes by name.
+nlohmann::ordered_json ValueJson(const SetValue& v) {
     if (!v.hasSettings) return v.value;
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (const SettingPair& p : v.settings) j[SettingName(p.key)] = p.value;
-    (void)current;
     return j;
 }
 
@@ -327,7 +327,7 @@ void SetOne(Registered& r, const std::vector<Target>& targets, const ProfileAppl
     c["name"] = NameOf(r.item);
     const Target& first = targets.front();
     c["from"] = HeldJson(Current(r, first.group), first.value);
-    c["to"] = ValueJson(r.item, first.value);
+    c["to"] = ValueJson(first.value);
     if (grouped) {
         nlohmann::ordered_json groups = nlohmann::ordered_json::array();
         for (const Target& t : targets)

@@ -127,6 +127,12 @@ TEST_F(TunectlItems, ASetThatDoesNotHoldIsWarnedAboutWithExitOne) {
             EXPECT_TRUE(Has(r.out, ": 1 ok\n")) << "the item answered ok: " << r.out;
         }
     }
+    // An item only ever written ("Enter Bios Setting" answers GetItem "unsupported"): nothing to compare,
+    // and the tool does not claim the set held.
+    const RunResult unread = tool_test::Run(TUNECTL_PATH, {"set", "0x10070002", "1"});
+    EXPECT_EQ(unread.exitCode, 0) << unread.err;
+    EXPECT_TRUE(Has(unread.err, "tunectl: note: 0x10070002 cannot be read back (2 unsupported), so the set is not confirmed"))
+        << unread.err;
 }
 
 TEST_F(TunectlItems, LabelsUnitsAndNamesStandForIndexesAndIds) {
