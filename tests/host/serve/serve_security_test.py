@@ -141,7 +141,12 @@ class ListenTest(unittest.TestCase):
                                    stderr=subprocess.PIPE, text=True)
         line = process.stdout.readline().strip()
         process.terminate()
-        _, stderr = process.communicate(timeout=60)
+        try:
+            _, stderr = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail("tunectl serve did not stop at SIGTERM")
         self.assertRegex(line, r"^http://127\.0\.0\.2:\d+/\?token=[0-9a-f]{32}$")
         self.assertEqual(process.returncode, 0, stderr)
         self.assertIn("stopped by SIGTERM", stderr)
