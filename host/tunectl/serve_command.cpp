@@ -52,9 +52,14 @@ int ServeCommand(ToolContext& context) {
     ctx.worker.RunQueue([] { return host::StopSignal() == 0; });
     ctx.stopping = true;
     // The requests under way still get their answers, and an update runs to its end. A stop asked
-    // before the server thread began to listen would be lost: it is asked again until it ends.
+    // before the server thread began to listen would be lost, and the library takes it only once:
+    // it is asked as soon as the server runs.
+    bool stopAsked = false;
     ctx.worker.RunQueue([&] {
-        if (!serverDone) server.stop();
+        if (!stopAsked && server.is_running()) {
+            server.stop();
+            stopAsked = true;
+        }
         return !serverDone || ctx.updating;
     });
     serving.join();
