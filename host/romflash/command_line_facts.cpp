@@ -51,7 +51,7 @@ host::ToolFacts RomflashFacts(const Options& options) {
     std::vector<std::string> boards;
     for (uint32_t i = 0; i < SimBoardCount(); ++i) boards.push_back(SimBoardNameAt(i));
     std::vector<std::string> kinds(options.common.faultKinds.begin(), options.common.faultKinds.end());
-    f.valueWords = {{"--board", boards}, {"--fault", kinds}, {"TYPE", {"1", "2", "3"}}};
+    f.valueWords = {{"--board", boards}, {"--fault", kinds}};
     f.version = VersionText;
     return f;
 }
