@@ -160,6 +160,8 @@ TEST_F(ToolBasics, JsonOnEveryCommandIsOneDocument) {
         {"romflash update", {{"update", cap}}},
         {"romflash read", {{"read", Path("image.bin")}}},
         {"romflash precheck", {{"precheck", "1"}}},
+        {"romflash info", {{"info"}, {"info", cap}}},
+        {"romflash verify", {{"verify", cap}}},
     };
     for (const std::string* tool : {&kTunectl, &kRomflash}) {
         const std::string name = fs::path(*tool).filename();
