@@ -3,7 +3,9 @@
 #include <iostream>
 #include <utility>
 
+#include "host/common/command_suggestion.h"
 #include "host/common/numbers.h"
+#include "nlohmann/json.hpp"
 #include "sim/control.h"
 
 namespace host {
@@ -47,8 +49,10 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const 
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << tool << ": " << e.what() << " (" << tool << " --help shows the usage)\n";
+        std::cerr << tool << ": " << ParseErrorText(app, e, tool) << "\n";
         return kExitUsage;
     }
     if (const CLI::Option* empty = EmptyValue(app)) {
@@ -79,6 +83,13 @@ std::string BoardList() {
     for (uint32_t i = 0; i < SimBoardCount(); ++i)
         s += std::string("  ") + SimBoardNameAt(i) + "  " + SimBoardDescriptionAt(i) + "\n";
     return s;
+}
+
+std::string BoardListJson() {
+    nlohmann::ordered_json boards = nlohmann::ordered_json::array();
+    for (uint32_t i = 0; i < SimBoardCount(); ++i)
+        boards.push_back({{"name", SimBoardNameAt(i)}, {"description", SimBoardDescriptionAt(i)}});
+    return boards.dump(2) + "\n";
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CLI/CLI.hpp"
+#include "host/romflash/command_line_facts.h"
 #include "host/romflash/update_flags.h"
 
 namespace romflash {
@@ -83,7 +84,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
     const CarefulCommands careful = AddCarefulCommands(app, *read, *update, o);
     AddUpdateFlags(app, o);
     app.require_subcommand(1);
-    if (const auto exit = host::ParseCommandLine(app, argc, argv, "romflash")) return exit;
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, RomflashFacts(o))) return exit;
 
     o.backupGiven = backup->count() != 0;
     const std::pair<CLI::App*, Command> commands[] = {{check, Command::Check},

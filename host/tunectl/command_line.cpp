@@ -1,6 +1,7 @@
 #include "host/tunectl/command_line.h"
 
 #include "CLI/CLI.hpp"
+#include "host/tunectl/command_line_facts.h"
 #include "host/tunectl/item_view.h"
 
 namespace {
@@ -73,7 +74,7 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
     AddItemChoices(*list, *get, *set, o.items);
     app.require_subcommand(1);
-    if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return exit;
+    if (const auto exit = host::ParseCommandLine(app, argc, argv, TunectlFacts(o))) return exit;
 
     const std::pair<CLI::App*, TunectlCommand> commands[] = {
         {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},

@@ -12,6 +12,7 @@
 #include "host/common/stop_signals.h"
 #include "host/tunectl/command_line.h"
 #include "host/tunectl/item_commands.h"
+#include "host/tunectl/run_notice.h"
 #include "host/tunectl/settings_profile.h"
 #include "host/tunectl/tool_context.h"
 #include "sim/control.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     TunectlOptions options;
     if (const auto exit = ParseTunectlCommandLine(argc, argv, options)) return *exit;
     if (options.command == TunectlCommand::Boards) {
-        std::cout << host::BoardList();
+        std::cout << (options.common.json ? host::BoardListJson() : host::BoardList());
         return kExitOk;
     }
     // Every usage error is found before the state file or the board is touched.
@@ -197,5 +198,6 @@ int main(int argc, char** argv) {
     context.cost.MarkLoaded();
     const int exitCode = RunCommand(context);
     TellFaultsAndCost(context);
+    TellChangeLastsThisRun(context, exitCode);
     return EndCommand(context, exitCode);
 }

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <iostream>
 
+#include "host/common/colour_output.h"
 #include "host/common/numbers.h"
 #include "host/common/stop_signals.h"
+#include "host/common/utc_time.h"
 #include "host/tunectl/sensors_view.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <time.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -22,14 +22,6 @@ constexpr uint32_t kSleepSliceMs = 50;  // how soon an interrupt is noticed betw
 
 // Ctrl+C, SIGTERM or SIGHUP (the tool takes them over at its start) ends the watch.
 bool Interrupted() { return host::StopSignal() != 0; }
-
-bool StdoutIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(STDOUT_FILENO) != 0;
-#endif
-}
 
 void SleepSlice() {
 #ifdef _WIN32
@@ -52,10 +44,11 @@ size_t LineCount(const std::string& text) {
     return n;
 }
 
-bool AllAnswered(const std::vector<SensorReading>& readings) {
+// Every item answered and no reading is past its limits.
+bool AllWell(const std::vector<SensorReading>& readings) {
     for (const SensorReading& r : readings)
         if (!r.value) return false;
-    return true;
+    return !AnyAlarm(readings);
 }
 
 }  // namespace
@@ -83,7 +76,18 @@ bool ParseWatchPlan(const std::string& watchText, const std::string& samplesText
     return true;
 }
 
+nlohmann::ordered_json SensorSampleJson(uint32_t number, const std::string& time, uint32_t periodSeconds,
+                                        const nlohmann::ordered_json& sensors) {
+    nlohmann::ordered_json j;
+    j["sample"] = number;
+    j["time"] = time;
+    j["periodSeconds"] = periodSeconds;
+    j["sensors"] = sensors;
+    return j;
+}
+
 bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish) {
+    const bool colour = !json && host::ColourWanted();
     if (!plan.watch) {
         const auto readings = SampleSensors();
         if (json && finish) {
@@ -92,28 +96,29 @@ bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish) {
             finish(doc);
             std::cout << doc.dump(2) << "\n";
         } else {
-            std::cout << (json ? SensorJson(readings).dump(2) + "\n" : SensorTable(readings));
+            std::cout << (json ? SensorJson(readings).dump(2) + "\n" : SensorTable(readings, colour));
         }
-        return AllAnswered(readings);
+        return AllWell(readings);
     }
-    const bool redraw = !json && StdoutIsTerminal();
+    const bool redraw = !json && host::StdoutIsTerminal();
     size_t drawnLines = 0;
     bool answered = true;
     for (uint32_t n = 1; !Interrupted(); ++n) {
+        const std::string time = host::Iso8601Utc(std::chrono::system_clock::now());
         const auto readings = SampleSensors();
-        answered = AllAnswered(readings);
+        answered = AllWell(readings);
         if (json) {
-            std::cout << SensorJson(readings).dump() << "\n";
+            std::cout << SensorSampleJson(n, time, plan.periodSeconds, SensorJson(readings)).dump() << "\n";
         } else if (redraw) {
-            const std::string screen = "Sample " + std::to_string(n) + ", every " +
+            const std::string screen = "Sample " + std::to_string(n) + " at " + time + ", every " +
                                        std::to_string(plan.periodSeconds) + " s (Ctrl+C ends)\n\n" +
-                                       SensorTable(readings);
+                                       SensorTable(readings, colour);
             // Back to the first line drawn last time, and clear from there down.
             if (drawnLines) std::cout << "\033[" << drawnLines << "A\r\033[J";
             std::cout << screen;
             drawnLines = LineCount(screen);
         } else {
-            std::cout << "sample " << n << ": " << SensorLine(readings);
+            std::cout << "sample " << n << " at " << time << ": " << SensorLine(readings);
         }
         std::cout.flush();
         // A reader that went away (a closed pipe) ends the watch as Ctrl+C does.

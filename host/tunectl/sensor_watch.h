@@ -16,7 +16,12 @@ struct WatchPlan {
 // From the texts of --watch and --samples (empty when not given); false with the reason.
 bool ParseWatchPlan(const std::string& watchText, const std::string& samplesText, WatchPlan& plan, std::string& error);
 // Takes the samples and prints them on stdout: redrawn in place on a terminal, a line a sample
-// otherwise, a JSON array a line with `json`. False when the last sample had an item that
-// failed to answer. With a `finish`, the JSON of one sample is the object {"sensors": [...]} handed
-// to it, and a watch's JSON lines end with one more: the object {} handed to it.
+// otherwise, with `json` one JSON document (one sample) or a JSON object a line (a watch: the
+// sample's number, its time, the period and the readings). Alarms are coloured on a terminal
+// unless NO_COLOR is set. False when the last sample had an item that failed to answer or a
+// reading past its limits. With a `finish`, the JSON of one sample is the object {"sensors": [...]}
+// handed to it, and a watch's JSON lines end with one more: the object {} handed to it.
+// A watch's sample as one JSON line: {"sample", "time", "periodSeconds", "sensors"}.
+nlohmann::ordered_json SensorSampleJson(uint32_t number, const std::string& time, uint32_t periodSeconds,
+                                        const nlohmann::ordered_json& sensors);
 bool WatchSensors(const WatchPlan& plan, bool json, const JsonFinish& finish = {});

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "host/tunectl/item_view.h"
+#include "host/tunectl/sensor_limits.h"
 #include "nlohmann/json.hpp"
-
-enum class SensorGroup { Temperature, Fan, Voltage };
 
 struct SensorReading {
     ItemId id = 0;
@@ -17,6 +16,8 @@ struct SensorReading {
     int32_t status = STATUS_NO_ANSWER;
     std::optional<double> value;  // in `unit`; none when the item did not answer with success
     const char* unit = "";
+    std::optional<double> min, max;  // the alarm limits the item advertises, in `unit`
+    std::optional<bool> alarm;       // past a limit; none without a reading
 };
 
 // The reading of a monitor item (group 0x06, kinds temperature, fan and voltage), or none for
@@ -28,8 +29,14 @@ std::vector<SensorReading> SampleSensors();
 const char* SensorGroupName(SensorGroup group);  // "temperature", "fan", "voltage"
 // "42.0 °C", "1360 rpm", "1.199 V", or the item's status when it failed to answer.
 std::string SensorValueText(const SensorReading& reading);
-// Temperatures, fans and voltages, each under its heading, names aligned.
-std::string SensorTable(const std::vector<SensorReading>& readings);
-// The whole sample on one line, for a log that is not a terminal.
+// "(high = +105.0 °C)", "(min = 200 rpm)", "(min = +10.800 V, max = +13.200 V)"; empty without limits.
+std::string SensorLimitsText(const SensorReading& reading);
+// Any reading of the sample past its limits.
+bool AnyAlarm(const std::vector<SensorReading>& readings);
+// Temperatures, fans and voltages, each under its heading, names and values aligned, each with its
+// limits and "ALARM" past them (in colour with `colour`).
+std::string SensorTable(const std::vector<SensorReading>& readings, bool colour = false);
+// The whole sample on one line, for a log that is not a terminal; an alarm is told with its limits.
 std::string SensorLine(const std::vector<SensorReading>& readings);
+// id, name, group, value, unit, status, min, max, alarm per reading.
 nlohmann::ordered_json SensorJson(const std::vector<SensorReading>& readings);

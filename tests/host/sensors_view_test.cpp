@@ -60,7 +60,65 @@ TEST(SensorsView, TableGroupsUnderHeadingsWhateverTheOrder) {
         *ToSensorReading(Item(0x06030012, "CPU", 420, STATUS_OK)),
     };
     EXPECT_EQ(SensorTable(readings),
-              "Temperatures\n  CPU      42.0 °C\n\nFans\n  CPU Fan  1360 rpm\n\nVoltages\n  +3.3V    3.328 V\n");
+              "Temperatures\n  CPU       42.0 °C\n\nFans\n  CPU Fan  1360 rpm\n\nVoltages\n  +3.3V     3.328 V\n");
+}
+
+ItemView Limited(ItemView item, uint32_t minimum, int32_t lowerLimit, int32_t upperLimit) {
+    item.descriptor.minimum = minimum;
+    item.descriptor.lowerLimit = lowerLimit;
+    item.descriptor.upperLimit = upperLimit;
+    return item;
+}
+
+// The limits come from the descriptor as each kind of reading advertises them: a temperature's top
+// of range, a fan's minimum (its speed low limit, 0 for none), a voltage's band; a limit itself is
+// inside, and a reading that failed raises no alarm.
+TEST(SensorsView, AlarmsArePastTheLimitsTheItemsAdvertise) {
+    struct Case {
+        ItemView item;
+        const char* limits;
+        nlohmann::json min, max, alarm;
+    };
+    const Case cases[] = {
+        {Limited(Item(0x06030012, "CPU", 1051, STATUS_OK), 350, 350, 1050), "(high = +105.0 °C)", nullptr, 105.0, true},
+        {Limited(Item(0x06030012, "CPU", 1050, STATUS_OK), 350, 350, 1050), "(high = +105.0 °C)", nullptr, 105.0, false},
+        {Limited(Item(0x06030012, "CPU", 100, STATUS_OK), 350, 350, 1050), "(high = +105.0 °C)", nullptr, 105.0, false},
+        {Limited(Item(0x06030015, "CPU Package", 2000, STATUS_FAILED), 350, 350, 1800), "(high = +180.0 °C)",
+         nullptr, 180.0, nullptr},
+        {Limited(Item(0x06040013, "CPU Fan", 0, STATUS_OK), 200, 200, 7200), "(min = 200 rpm)", 200, nullptr, true},
+        {Limited(Item(0x06040013, "CPU Fan", 399, STATUS_OK), 400, 200, 7200), "(min = 400 rpm)", 400, nullptr, true},
+        {Limited(Item(0x06040013, "CPU Fan", 400, STATUS_OK), 400, 200, 7200), "(min = 400 rpm)", 400, nullptr, false},
+        {Limited(Item(0x06040013, "CPU Fan", 9000, STATUS_OK), 200, 200, 7200), "(min = 200 rpm)", 200, nullptr, false},
+        {Limited(Item(0x0604005E, "AIO Pump", 0, STATUS_OK), 0, 0, 7200), "", nullptr, nullptr, false},
+        {Limited(Item(0x06020080, "+12V", 10799, STATUS_OK), 10800, 10800, 13200),
+         "(min = +10.800 V, max = +13.200 V)", 10.8, 13.2, true},
+        {Limited(Item(0x06020080, "+12V", 13201, STATUS_OK), 10800, 10800, 13200),
+         "(min = +10.800 V, max = +13.200 V)", 10.8, 13.2, true},
+        {Limited(Item(0x06020080, "+12V", 13200, STATUS_OK), 10800, 10800, 13200),
+         "(min = +10.800 V, max = +13.200 V)", 10.8, 13.2, false},
+        {Limited(Item(0x06020011, "CPU Core Voltage", 0, STATUS_OK), 0, 0, 1700), "(min = +0.000 V, max = +1.700 V)",
+         0.0, 1.7, false},
+        {Limited(Item(0x06020011, "CPU Core Voltage", 5000, STATUS_OK), 0, 0, 0), "", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << *c.item.name << " " << c.item.value);
+        const SensorReading r = *ToSensorReading(c.item);
+        EXPECT_EQ(SensorLimitsText(r), c.limits);
+        const nlohmann::json j = SensorJson({r})[0];
+        EXPECT_EQ(j["min"], c.min);
+        EXPECT_EQ(j["max"], c.max);
+        EXPECT_EQ(j["alarm"], c.alarm);
+        EXPECT_EQ(AnyAlarm({r}), c.alarm == true);
+        const std::string table = SensorTable({r});
+        EXPECT_EQ(table.find("ALARM") != std::string::npos, c.alarm == true) << table;
+        EXPECT_EQ(SensorLine({r}).find("ALARM") != std::string::npos, c.alarm == true);
+    }
+}
+
+TEST(SensorsView, AlarmsAreColouredOnlyWhenAsked) {
+    const SensorReading fan = *ToSensorReading(Limited(Item(0x06040013, "CPU Fan", 0, STATUS_OK), 200, 200, 7200));
+    EXPECT_EQ(SensorTable({fan}, false), "Fans\n  CPU Fan  0 rpm  (min = 200 rpm)  ALARM\n");
+    EXPECT_EQ(SensorTable({fan}, true), "Fans\n  CPU Fan  0 rpm  (min = 200 rpm)  \033[1;31mALARM\033[0m\n");
 }
 
 TEST(SensorsView, OptionsRefuseWhatIsNoSettingOrPeriod) {

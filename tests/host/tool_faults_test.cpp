@@ -159,7 +159,9 @@ TEST_F(ToolFaults, ASetThatFailsSaysWhatTheItemNowHolds) {
         const RunResult r = tool_test::Run(TUNECTL_PATH, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         if (c.says.empty()) {
-            EXPECT_EQ(r.err, "");
+            // Nothing but the note that without a state the change lasts only for this run.
+            EXPECT_EQ(r.err, "tunectl: no --state (or TUNECTL_STATE) was given, so the change lasts only for this "
+                             "run: the next tunectl starts a fresh board\n");
         } else {
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         }

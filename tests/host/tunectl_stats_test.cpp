@@ -153,15 +153,15 @@ TEST(TunectlStats, ArraysBecomeObjectsOnlyWithStats) {
         EXPECT_TRUE(withStats["stats"]["command"]["counters"].is_object());
         oneSample = FromJson(withStats["stats"]["command"]);
     }
-    // A watch's lines stay arrays; one more line, after the last sample, holds the stats.
-    const auto r = Tunectl("--json --stats sensors --watch 1 --samples 2");
+    // A watch's lines stay the samples' own; one more line, after the last sample, holds the stats.
+    const auto r = Tunectl("--sensor fan:1=3000 --json --stats sensors --watch 1 --samples 2");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::vector<nlohmann::json> docs;
     for (std::string line; std::getline(lines, line);) docs.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(docs.size(), 3u) << r.out;
-    EXPECT_EQ(docs[0].size(), 17u);
-    EXPECT_EQ(docs[1].size(), 17u);
+    EXPECT_EQ(docs[0]["sensors"].size(), 17u);
+    EXPECT_EQ(docs[1]["sensors"].size(), 17u);
     ASSERT_EQ(docs[2].size(), 1u);
     // Both samples are in the command's cost.
     EXPECT_GT(Counter(FromJson(docs[2]["stats"]["command"]), "port_read"), Counter(oneSample, "port_read"));

@@ -144,11 +144,11 @@ constexpr const char* kSetSensors =
 
 TEST(TunectlSensors, TextGroupsTheSetReadingsWithTheirUnits) {
     const RunResult r = Tunectl(std::string(kSetSensors) + " sensors");
-    ASSERT_EQ(r.exitCode, 0);
-    for (const char* line : {"Temperatures\n", "  CPU                        61.0 °C\n",
-                             "  Motherboard                -5.0 °C\n", "\nFans\n",
-                             "  CPU Fan                    0 rpm\n", "\nVoltages\n",
-                             "  +12V                       12.288 V\n"})
+    ASSERT_EQ(r.exitCode, 1) << "the CPU fan stands below its low limit";
+    for (const char* line : {"Temperatures\n", "  CPU                         61.0 °C  (high = +105.0 °C)\n",
+                             "  Motherboard                 -5.0 °C  (high = +90.0 °C)\n", "\nFans\n",
+                             "  CPU Fan                       0 rpm  (min = 200 rpm)  ALARM\n", "\nVoltages\n",
+                             "  +12V                       12.288 V  (min = +10.800 V, max = +13.200 V)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     EXPECT_LT(r.out.find("Temperatures"), r.out.find("Fans"));
     EXPECT_LT(r.out.find("Fans"), r.out.find("Voltages"));
@@ -156,7 +156,7 @@ TEST(TunectlSensors, TextGroupsTheSetReadingsWithTheirUnits) {
 
 TEST(TunectlSensors, JsonIsAnArrayOfTheSameReadings) {
     const RunResult r = Tunectl(std::string(kSetSensors) + " --json sensors");
-    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.exitCode, 1) << "the CPU fan stands below its low limit";
     const auto j = nlohmann::json::parse(r.out);
     ASSERT_EQ(j.size(), 17u);
     struct Expected {
@@ -186,27 +186,29 @@ TEST(TunectlSensors, JsonIsAnArrayOfTheSameReadings) {
 
 TEST(TunectlSensors, WatchOnAPipeWritesALineASampleUpToItsBound) {
     const RunResult r = Tunectl(std::string(kSetSensors) + " sensors --watch 1 --samples 2");
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.find("sample 1: CPU 61.0 °C, "), 0u) << r.out;
-    EXPECT_NE(r.out.find("\nsample 2: CPU 61.0 °C, "), std::string::npos);
+    ASSERT_EQ(r.exitCode, 1) << "the CPU fan stands below its low limit";
+    EXPECT_EQ(r.out.find("sample 1 at "), 0u) << r.out;
+    EXPECT_NE(r.out.find("Z: CPU 61.0 °C, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsample 2 at "), std::string::npos);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find('\033'), std::string::npos);  // no redrawing off a terminal
 
-    const RunResult json = Tunectl("--json sensors --watch 1 --samples 2");
+    const RunResult json = Tunectl("--sensor fan:1=3000 --json sensors --watch 1 --samples 2");
     ASSERT_EQ(json.exitCode, 0);
     const size_t end = json.out.find('\n');
-    EXPECT_EQ(nlohmann::json::parse(json.out.substr(0, end)).size(), 17u);
-    EXPECT_EQ(nlohmann::json::parse(json.out.substr(end + 1)).size(), 17u);
+    EXPECT_EQ(nlohmann::json::parse(json.out.substr(0, end))["sensors"].size(), 17u);
+    EXPECT_EQ(nlohmann::json::parse(json.out.substr(end + 1))["sensors"].size(), 17u);
 }
 
 TEST(TunectlSensors, AnInterruptEndsAWatchCleanly) {
-    tool_test::Child child(TUNECTL_PATH, {"sensors", "--watch", "1"});
+    // A fan on the CPU's second header, so no reading stands past its limits.
+    tool_test::Child child(TUNECTL_PATH, {"--sensor", "fan:1=3000", "sensors", "--watch", "1"});
     // Interrupt once the first sample is out, so the handler is in place.
     for (int i = 0; i < 400 && tool_test::Slurp(child.OutPath()).empty(); ++i) usleep(10000);
     kill(child.Pid(), SIGINT);
     const auto r = child.Wait();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find("sample 1: CPU "), 0u) << r.out;
+    EXPECT_EQ(r.out.find("sample 1 at "), 0u) << r.out;
 }
 
 TEST(TunectlSensors, UsageErrorsExitTwoWithOneLine) {

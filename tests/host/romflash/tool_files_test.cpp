@@ -427,9 +427,9 @@ TEST_F(ToolFiles, TunectlKeepsTheSameRules) {
          {"--state", "@/s", "get", "0x00060001"}, 2, "Permission denied", true},
         {"damaged state", [&good](const std::string& d) { Spit(d + "/s", std::vector<uint8_t>(good.begin(), good.end() - 8)); },
          {"--state", "@/s", "list"}, 2, "damaged or cut short", false},
-        {"no subcommand", [](const std::string&) {}, {}, 2, "A subcommand is required", false},
+        {"no subcommand", [](const std::string&) {}, {}, 2, "a command is needed: list, boards, get", false},
         {"an unknown option", [](const std::string&) {}, {"--frobnicate", "list"}, 2, "frobnicate", false},
-        {"an extra argument", [](const std::string&) {}, {"get", "1", "2"}, 2, "tunectl --help", false},
+        {"an extra argument", [](const std::string&) {}, {"get", "1", "2"}, 2, "unexpected argument \"2\"", false},
         {"an id in octal form is decimal", [](const std::string&) {}, {"get", "0393217"}, 0, "", false},
         {"a value that is no number", [](const std::string&) {}, {"set", "0x00060001", "1x"}, 2, "not a 32-bit value", false},
     };

@@ -132,12 +132,13 @@ TEST_F(ToolStops, AStopSignalEndsARunWithTheStateAsItWas) {
         {"SIGTERM as a check starts", ROMFLASH_PATH, {"--state", "@/s", "check", Capsule()}, SIGTERM, When::AtStart,
          128 + SIGTERM, "stopped by SIGTERM"},
 #if defined(TUNECTL_PATH)
-        // A watch ends at any of the three as it ends at Ctrl+C, also before its first sample.
-        {"SIGINT after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGINT,
+        // A watch ends at any of the three as it ends at Ctrl+C, also before its first sample (a fan on
+        // the CPU's second header, so that no reading stands past its limits).
+        {"SIGINT after a sample", TUNECTL_PATH, {"--state", "@/s", "--sensor", "fan:1=3000", "sensors", "--watch", "1"}, SIGINT,
          When::OnceItPrinted, 0, ""},
-        {"SIGTERM after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGTERM,
+        {"SIGTERM after a sample", TUNECTL_PATH, {"--state", "@/s", "--sensor", "fan:1=3000", "sensors", "--watch", "1"}, SIGTERM,
          When::OnceItPrinted, 0, ""},
-        {"SIGHUP after a sample", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGHUP,
+        {"SIGHUP after a sample", TUNECTL_PATH, {"--state", "@/s", "--sensor", "fan:1=3000", "sensors", "--watch", "1"}, SIGHUP,
          When::OnceItPrinted, 0, ""},
         {"SIGINT as a watch starts", TUNECTL_PATH, {"--state", "@/s", "sensors", "--watch", "1"}, SIGINT, When::AtStart,
          0, ""},
@@ -165,11 +166,11 @@ TEST_F(ToolStops, AClosedPipeEndsAWatchCleanly) {
     const auto before = Snapshot(dir);
     // timeout: a watch that never notices the closed pipe ends after a minute (status 124).
     const RunResult r = tool_test::Run("/bin/bash",
-                                       {"-c", std::string("timeout 60 \"$0\" --state \"$1\" sensors --watch 1 | head -1; "
+                                       {"-c", std::string("timeout 60 \"$0\" --state \"$1\" --sensor fan:1=3000 sensors --watch 1 | head -1; "
                                                           "exit ${PIPESTATUS[0]}"),
                                         TUNECTL_PATH, dir + "/s"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find("sample 1: CPU "), 0u) << r.out;
+    EXPECT_EQ(r.out.find("sample 1 at "), 0u) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(Snapshot(dir), before);
 }

@@ -1,0 +1,7 @@
+#include "host/common/tool_facts.h"
+
+namespace host {
+
+const char* ProjectVersion() { return VELDOR_PROJECT_VERSION; }
+
+}  // namespace host
