@@ -26,6 +26,13 @@ CLI::App* AddMakeCapsule(CLI::App& app, Options& o) {
     return make;
 }
 
+// A power cycle of the board in --state FILE.
+CLI::App* AddReboot(CLI::App& app) {
+    return app.add_subcommand("reboot",
+                              "power-cycle the board kept in --state FILE: devices back at power-on, the BIOS "
+                              "applies its stored settings");
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
@@ -43,6 +50,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
     auto* precheck = app.add_subcommand("precheck", "ask a platform pre-check (type 1, 2 or 3)");
     precheck->add_option("TYPE", o.typeText, "pre-check type")->required();
     auto* make = AddMakeCapsule(app, o);
+    auto* reboot = AddReboot(app);
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, "romflash")) return exit;
 
@@ -51,7 +59,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
                                                       {update, Command::Update},
                                                       {read, Command::Read},
                                                       {precheck, Command::PreCheck},
-                                                      {make, Command::MakeCapsule}};
+                                                      {make, Command::MakeCapsule},
+                                                      {reboot, Command::Reboot}};
     for (const auto& [subcommand, command] : commands)
         if (subcommand->parsed()) o.command = command;
     return std::nullopt;

@@ -8,7 +8,7 @@
 
 namespace romflash {
 
-enum class Command { Check, Update, Read, PreCheck, MakeCapsule };
+enum class Command { Check, Update, Read, PreCheck, MakeCapsule, Reboot };
 
 struct Options {
     Command command = Command::Check;

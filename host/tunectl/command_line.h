@@ -7,7 +7,7 @@
 
 #include "host/common/tool_options.h"
 
-enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply };
+enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Reboot };
 
 struct TunectlOptions {
     TunectlCommand command = TunectlCommand::List;

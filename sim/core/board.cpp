@@ -8,12 +8,26 @@
 
 #include "sim/core/cost_model.h"
 #include "sim/core/machine.h"
+#include "sim/core/state_fields.h"
 #include "sim/core/state_file.h"
+#include "sim/firmware/boot_settings.h"
 
 namespace sim {
 
 namespace {
 uint64_t g_builds = 0;
+constexpr std::string_view kClockSection = "board-clock";
+
+// The checksum of the sections but the clock, names and data, in their order.
+StateChecksum ContentChecksum(std::span<const StateSection> sections) {
+    std::vector<std::span<const uint8_t>> pieces;
+    for (const StateSection& s : sections) {
+        if (s.name == kClockSection) continue;
+        pieces.emplace_back(reinterpret_cast<const uint8_t*>(s.name.data()), s.name.size());
+        pieces.push_back(s.data);
+    }
+    return ChecksumOf(pieces);
+}
 }  // namespace
 
 uint64_t Board::BuildCount() { return g_builds; }
@@ -100,7 +114,7 @@ void Board::SegmentCallback(uint32_t callbackValue, const KesmoSegmentRecord& re
 
 StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) const {
     copies.clear();
-    copies.reserve(machine_->All().size());
+    copies.reserve(machine_->All().size() + 1);
     std::vector<StateSection> sections;
     for (const Device* d : machine_->All()) {
         if (!d->KeepsState()) continue;
@@ -108,7 +122,34 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
         if (data.empty()) data = copies.emplace_back(d->SaveState());
         sections.push_back(StateSection{d->Name(), data});
     }
-    return EncodeStatePieces(sections);
+    for (Device* d : machine_->All()) {
+        if (!d->KeepsLiveState()) continue;
+        std::vector<uint8_t>& data = copies.emplace_back();
+        StateFields fields(data);
+        d->LiveState(fields);  // a save's walk only reads the fields
+        sections.push_back(StateSection{d->Name(), data});
+    }
+    sections.push_back(StateSection{kClockSection, copies.emplace_back(ClockState())});
+    StatePieces out = EncodeStatePieces(sections);
+    out.content = ContentChecksum(sections);
+    return out;
+}
+
+std::vector<uint8_t> Board::ClockState() const {
+    std::vector<uint8_t> out;
+    StateFields fields(out);
+    uint64_t now = run_.nowUs;
+    uint32_t base = run_.tickCountBase;
+    fields.Field(now);
+    fields.Field(base);
+    return out;
+}
+
+bool Board::ParseClockState(std::span<const uint8_t> in, uint64_t& nowUs, uint32_t& tickBase) {
+    StateFields fields(in, StateFields::Mode::Load);
+    fields.Field(nowUs);
+    fields.Field(tickBase);
+    return fields.Fit();
 }
 
 std::vector<uint8_t> Board::StateImage() const {
@@ -132,6 +173,7 @@ void Board::PowerCycle() {
     for (Device* d : machine_->All())
         for (const auto& [name, data] : kept)
             if (name == d->Name()) d->LoadState(data);
+    ApplyBootSettings(*this);
 }
 
 bool Board::LoadState(const std::string& path) {
@@ -141,30 +183,65 @@ bool Board::LoadState(const std::string& path) {
 }
 
 bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
-    std::vector<std::string_view> expected;
-    for (const Device* d : machine_->All())
+    std::vector<std::string_view> expected, optional;
+    for (const Device* d : machine_->All()) {
         if (d->KeepsState()) expected.push_back(d->Name());
-    const DecodedState decoded = DecodeState(file, expected);
+        if (d->KeepsLiveState()) optional.push_back(d->Name());
+    }
+    optional.push_back(kClockSection);
+    const DecodedState decoded = DecodeState(file, expected, optional);
     if (!decoded.error.empty()) {
         error = decoded.error;
         return false;
     }
     // Every device checks its section before any takes one, so a refusal changes nothing.
-    const auto sectionOf = [&decoded](const Device& d) -> const StateSection* {
+    const auto sectionOf = [&decoded](std::string_view name) -> const StateSection* {
         for (const auto& s : decoded.sections)
-            if (s.name == d.Name()) return &s;
+            if (s.name == name) return &s;
         return nullptr;
     };
-    for (const Device* d : machine_->All())
-        if (const StateSection* s = d->KeepsState() ? sectionOf(*d) : nullptr; s && !d->AcceptsState(s->data)) {
-            error = "the " + std::string(s->name) + " section (" + std::to_string(s->data.size()) +
-                    " bytes) does not fit this board";
-            return false;
+    const auto doesNotFit = [&error](const StateSection& s) {
+        error = "the " + std::string(s.name) + " section (" + std::to_string(s.data.size()) +
+                " bytes) does not fit this board";
+        return false;
+    };
+    for (Device* d : machine_->All()) {
+        const StateSection* s = sectionOf(d->Name());
+        if (s == nullptr) continue;
+        if (d->KeepsState() && !d->AcceptsState(s->data)) return doesNotFit(*s);
+        if (d->KeepsLiveState()) {
+            StateFields check(s->data, StateFields::Mode::Check);
+            d->LiveState(check);
+            if (!check.Fit()) return doesNotFit(*s);
         }
-    for (Device* d : machine_->All())
-        if (const StateSection* s = d->KeepsState() ? sectionOf(*d) : nullptr) d->LoadState(s->data);
-    run_.loaded = true;
-    run_.loadedChecksum = decoded.checksum;
+    }
+    uint64_t nowUs = 0;
+    uint32_t tickBase = 0;
+    const StateSection* clock = sectionOf(kClockSection);
+    if (clock != nullptr && !ParseClockState(clock->data, nowUs, tickBase)) return doesNotFit(*clock);
+
+    run_.missingLive.clear();
+    for (Device* d : machine_->All()) {
+        const StateSection* s = sectionOf(d->Name());
+        if (s != nullptr && d->KeepsState()) d->LoadState(s->data);
+        if (d->KeepsLiveState() && s == nullptr) run_.missingLive.emplace_back(d->Name());
+    }
+    // In attach order, after every persistent section: a device's registers may reach a peer's.
+    for (Device* d : machine_->All()) {
+        const StateSection* s = sectionOf(d->Name());
+        if (s == nullptr || !d->KeepsLiveState()) continue;
+        StateFields load(s->data, StateFields::Mode::Load);
+        d->LiveState(load);
+    }
+    if (clock != nullptr) {
+        run_.nowUs = nowUs;
+        run_.tickCountBase = tickBase;
+    } else {
+        run_.missingLive.emplace_back(kClockSection);
+    }
+    // A file without some live sections is written again whole, as the board now holds it.
+    run_.loaded = run_.missingLive.empty();
+    run_.loadedContent = ContentChecksum(decoded.sections);
     return true;
 }
 

@@ -102,7 +102,8 @@ std::vector<uint8_t> EncodeState(std::span<const StateSection> sections) {
     return out;
 }
 
-DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected) {
+DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected,
+                         std::span<const std::string_view> optional) {
     DecodedState d;
     const auto refuse = [&d](std::string why) {
         d.sections.clear();
@@ -116,8 +117,11 @@ DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::str
     if (file.size() >= sizeof kStateMagicV2 && std::memcmp(file.data(), kStateMagicV2, sizeof kStateMagicV2) == 0)
         return refuse("the file is in the earlier state format (VELDSIM2, with a CRC-32 checksum), which this build "
                       "does not load");
+    if (file.size() >= sizeof kStateMagicV3 && std::memcmp(file.data(), kStateMagicV3, sizeof kStateMagicV3) == 0)
+        return refuse("the file is in the earlier state format (VELDSIM3, without the devices' live state), which "
+                      "this build does not load");
     if (file.size() < sizeof kStateMagic || std::memcmp(file.data(), kStateMagic, sizeof kStateMagic) != 0)
-        return refuse("the file does not begin with \"VELDSIM3\": it is not a board state file");
+        return refuse("the file does not begin with \"VELDSIM4\": it is not a board state file");
     if (file.size() < sizeof kStateMagic + 4 + sizeof(StateChecksum))
         return refuse("the file is damaged or cut short: it holds " + std::to_string(file.size()) +
                       " bytes, too few for a section count and a checksum");
@@ -157,6 +161,7 @@ DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::str
     for (size_t i = 0; i < d.sections.size(); ++i) {
         bool known = false;
         for (const auto& e : expected) known = known || e == d.sections[i].name;
+        for (const auto& e : optional) known = known || e == d.sections[i].name;
         if (!known) return refuse("section " + Quoted(d.sections[i].name) + " is not one this board keeps");
         for (size_t j = 0; j < i; ++j)
             if (d.sections[j].name == d.sections[i].name)

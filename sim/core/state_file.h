@@ -1,13 +1,16 @@
 // The board's state file: the persistent state of the devices that keep any
-// (flash, variables, CMOS), one named section each, closed by a checksum.
+// (flash, variables, CMOS) and the live state of those a running machine keeps
+// (their registers, the board's clock), one named section each, closed by a
+// checksum.
 //
-//   "VELDSIM3"                      8 bytes
+//   "VELDSIM4"                      8 bytes
 //   section count                   u32
 //   per section: name length, name, data length, data   (u32 lengths, little-endian)
 //   XXH3-128 of every byte before it, 16 bytes (low half first, each half little-endian)
 //
-// A file loads only whole: every section the board keeps present exactly once,
-// nothing else, nothing after the checksum, and the checksum right.
+// A file loads only whole: every persistent section present exactly once, each
+// live section at most once, nothing else, nothing after the checksum, and the
+// checksum right.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -19,10 +22,12 @@
 
 namespace sim {
 
-inline constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '3'};
-// Earlier formats, refused by name: without a section count or checksum, and with a CRC-32.
+inline constexpr char kStateMagic[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '4'};
+// Earlier formats, refused by name: without a section count or checksum, with a CRC-32, and with
+// the persistent sections only.
 inline constexpr char kStateMagicV1[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '1'};
 inline constexpr char kStateMagicV2[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '2'};
+inline constexpr char kStateMagicV3[8] = {'V', 'E', 'L', 'D', 'S', 'I', 'M', '3'};
 
 struct StateSection {
     std::string_view name;
@@ -39,6 +44,8 @@ struct StatePieces {
     std::vector<uint8_t> framing;
     std::vector<std::span<const uint8_t>> pieces;
     StateChecksum checksum{};
+    // What the board holds but its clock, where the caller asks for it (Board::StateImagePieces).
+    StateChecksum content{};
 };
 StatePieces EncodeStatePieces(std::span<const StateSection> sections);
 // The same bytes in one buffer.
@@ -49,8 +56,10 @@ struct DecodedState {
     StateChecksum checksum{};            // the file's, once found right
     std::string error;                   // why the bytes are refused; empty when they load
 };
-// Checks the bytes against the sections a board keeps (`expected`, names unique).
-DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected);
+// Checks the bytes against the sections a board keeps: `expected` must all be there, `optional`
+// may be (names unique across both).
+DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected,
+                         std::span<const std::string_view> optional = {});
 
 // Plain file access for the control API: the whole file in, or written under a fresh name beside
 // the target, flushed to the disk and renamed over it. The tools do their own, with locking.
