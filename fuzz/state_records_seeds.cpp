@@ -44,7 +44,7 @@ ReplaySeeds TargetSeeds() {
         std::memcpy(both.data() + floq::kRecordStoreSize + 8 + 20 + 4, &huge, 4);
         seeds.inputs.push_back(both);
     }
-    static constexpr char kFavoured[] = "VELDSIM3SICFcmosflash-chip\xFF\x00\x04";
+    static constexpr char kFavoured[] = "VELDSIM4SICFcmosflash-chip\xFF\x00\x04";
     seeds.favoured = std::string_view(kFavoured, sizeof kFavoured - 1);
     return seeds;
 }

@@ -18,13 +18,16 @@ namespace {
 uint64_t g_builds = 0;
 constexpr std::string_view kClockSection = "board-clock";
 
-// The checksum of the sections but the clock, names and data, in their order.
-StateChecksum ContentChecksum(std::span<const StateSection> sections) {
+// The checksum of the sections' names and contents (live sections with their clocked fields zero).
+struct SectionContent {
+    std::string_view name;
+    std::span<const uint8_t> content;
+};
+StateChecksum ContentChecksum(std::span<const SectionContent> sections) {
     std::vector<std::span<const uint8_t>> pieces;
-    for (const StateSection& s : sections) {
-        if (s.name == kClockSection) continue;
+    for (const SectionContent& s : sections) {
         pieces.emplace_back(reinterpret_cast<const uint8_t*>(s.name.data()), s.name.size());
-        pieces.push_back(s.data);
+        pieces.push_back(s.content);
     }
     return ChecksumOf(pieces);
 }
@@ -122,34 +125,35 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
         if (data.empty()) data = copies.emplace_back(d->SaveState());
         sections.push_back(StateSection{d->Name(), data});
     }
+    std::vector<SectionContent> contents;
+    for (const StateSection& s : sections) contents.push_back(SectionContent{s.name, s.data});
+    std::vector<std::vector<uint8_t>> liveContents;
+    liveContents.reserve(machine_->All().size() + 1);
     for (Device* d : machine_->All()) {
         if (!d->KeepsLiveState()) continue;
         std::vector<uint8_t>& data = copies.emplace_back();
         StateFields fields(data);
+        fields.KeepContent(liveContents.emplace_back());
         d->LiveState(fields);  // a save's walk only reads the fields
         sections.push_back(StateSection{d->Name(), data});
+        contents.push_back(SectionContent{d->Name(), liveContents.back()});
     }
-    sections.push_back(StateSection{kClockSection, copies.emplace_back(ClockState())});
+    std::vector<uint8_t>& clock = copies.emplace_back();
+    StateFields clockFields(clock);
+    clockFields.KeepContent(liveContents.emplace_back());
+    uint64_t nowUs = run_.nowUs;
+    uint32_t tickBase = run_.tickCountBase;
+    ClockFields(clockFields, nowUs, tickBase);
+    sections.push_back(StateSection{kClockSection, clock});
+    contents.push_back(SectionContent{kClockSection, liveContents.back()});
     StatePieces out = EncodeStatePieces(sections);
-    out.content = ContentChecksum(sections);
+    out.content = ContentChecksum(contents);
     return out;
 }
 
-std::vector<uint8_t> Board::ClockState() const {
-    std::vector<uint8_t> out;
-    StateFields fields(out);
-    uint64_t now = run_.nowUs;
-    uint32_t base = run_.tickCountBase;
-    fields.Field(now);
-    fields.Field(base);
-    return out;
-}
-
-bool Board::ParseClockState(std::span<const uint8_t> in, uint64_t& nowUs, uint32_t& tickBase) {
-    StateFields fields(in, StateFields::Mode::Load);
-    fields.Field(nowUs);
-    fields.Field(tickBase);
-    return fields.Fit();
+void Board::ClockFields(StateFields& fields, uint64_t& nowUs, uint32_t& tickBase) {
+    fields.Clocked(nowUs);
+    fields.Clocked(tickBase);
 }
 
 std::vector<uint8_t> Board::StateImage() const {
@@ -205,12 +209,20 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
                 " bytes) does not fit this board";
         return false;
     };
+    // The contents of the live sections (their clocked fields zero) come from the checks' walks.
+    std::vector<std::vector<uint8_t>> liveContents(decoded.sections.size());
+    std::vector<bool> live(decoded.sections.size(), false);
+    const auto contentOf = [&decoded, &liveContents](const StateSection& s) -> std::vector<uint8_t>& {
+        return liveContents[static_cast<size_t>(&s - decoded.sections.data())];
+    };
     for (Device* d : machine_->All()) {
         const StateSection* s = sectionOf(d->Name());
         if (s == nullptr) continue;
         if (d->KeepsState() && !d->AcceptsState(s->data)) return doesNotFit(*s);
         if (d->KeepsLiveState()) {
             StateFields check(s->data, StateFields::Mode::Check);
+            check.KeepContent(contentOf(*s));
+            live[static_cast<size_t>(s - decoded.sections.data())] = true;
             d->LiveState(check);
             if (!check.Fit()) return doesNotFit(*s);
         }
@@ -218,7 +230,18 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
     uint64_t nowUs = 0;
     uint32_t tickBase = 0;
     const StateSection* clock = sectionOf(kClockSection);
-    if (clock != nullptr && !ParseClockState(clock->data, nowUs, tickBase)) return doesNotFit(*clock);
+    if (clock != nullptr) {
+        StateFields fields(clock->data, StateFields::Mode::Load);
+        fields.KeepContent(contentOf(*clock));
+        live[static_cast<size_t>(clock - decoded.sections.data())] = true;
+        ClockFields(fields, nowUs, tickBase);
+        if (!fields.Fit()) return doesNotFit(*clock);
+    }
+    std::vector<SectionContent> contents;
+    for (size_t i = 0; i < decoded.sections.size(); ++i) {
+        const StateSection& s = decoded.sections[i];
+        contents.push_back(SectionContent{s.name, live[i] ? std::span<const uint8_t>(liveContents[i]) : s.data});
+    }
 
     run_.missingLive.clear();
     for (Device* d : machine_->All()) {
@@ -241,7 +264,7 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
     }
     // A file without some live sections is written again whole, as the board now holds it.
     run_.loaded = run_.missingLive.empty();
-    run_.loadedContent = ContentChecksum(decoded.sections);
+    run_.loadedContent = ContentChecksum(contents);
     return true;
 }
 

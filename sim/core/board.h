@@ -26,6 +26,7 @@ using SleepListener = std::function<void(uint32_t milliseconds)>;
 using SegmentListener = std::function<void(uint32_t callbackValue, const KesmoSegmentRecord& record)>;
 
 class Machine;
+class StateFields;
 
 class Board {
 public:
@@ -144,8 +145,7 @@ private:
     static Board& Storage();
     void Build();
     // The board's clock as a live section: the virtual time and the tick count's base.
-    std::vector<uint8_t> ClockState() const;
-    static bool ParseClockState(std::span<const uint8_t> in, uint64_t& nowUs, uint32_t& tickBase);
+    static void ClockFields(StateFields& fields, uint64_t& nowUs, uint32_t& tickBase);
 
     const BoardProfile* profile_;
     bool built_ = false;

@@ -22,6 +22,10 @@ public:
     // Reads them from `in`: Check only looks whether they fit, Load takes them.
     StateFields(std::span<const uint8_t> in, Mode mode) : mode_(mode), in_(in) {}
 
+    // Also gives, in `content`, the section's bytes with every clocked field zero: what tells whether
+    // a device changed other than by the passing of the board's time.
+    void KeepContent(std::vector<uint8_t>& content) { content_ = &content; }
+
     bool Saving() const { return mode_ == Mode::Save; }
     // A load walk that has found every field so far of its form (the section was checked whole first).
     bool Loading() const { return mode_ == Mode::Load && fits_; }
@@ -43,6 +47,14 @@ public:
             Raw(u);
             if (mode_ == Mode::Load && fits_) value = static_cast<T>(u);
         }
+    }
+    // A field that runs with the board's clock (the clock itself, an energy counter): a state whose
+    // only change is in such fields holds the same board.
+    template <typename T>
+    void Clocked(T& value) {
+        clocked_ = true;
+        Field(value);
+        clocked_ = false;
     }
     template <typename T, size_t N>
     void Fields(std::array<T, N>& values) {
@@ -77,6 +89,7 @@ private:
     void Raw(U& u) {
         if (mode_ == Mode::Save) {
             for (size_t i = 0; i < sizeof(U); ++i) out_->push_back(static_cast<uint8_t>(uint64_t{u} >> (8 * i)));
+            Content(u);
             return;
         }
         if (!fits_ || in_.size() - used_ < sizeof(U)) {
@@ -88,11 +101,21 @@ private:
         for (size_t i = 0; i < sizeof(U); ++i) v |= uint64_t{in_[used_ + i]} << (8 * i);
         used_ += sizeof(U);
         last_ = v;
+        Content(static_cast<U>(v));
         u = static_cast<U>(v);  // a copy: the caller's field changes only in a load
+    }
+
+    template <typename U>
+    void Content(U u) {
+        if (content_ == nullptr) return;
+        for (size_t i = 0; i < sizeof(U); ++i)
+            content_->push_back(clocked_ ? 0 : static_cast<uint8_t>(uint64_t{u} >> (8 * i)));
     }
 
     Mode mode_;
     std::vector<uint8_t>* out_ = nullptr;
+    std::vector<uint8_t>* content_ = nullptr;
+    bool clocked_ = false;
     std::span<const uint8_t> in_;
     size_t used_ = 0;
     uint64_t last_ = 0;  // the raw value of the field read last

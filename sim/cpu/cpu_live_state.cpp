@@ -8,26 +8,36 @@
 namespace sim {
 
 // A command still running when the state was saved goes on running on the board's clock, which
-// the state keeps too; only its start in real time (the Windows build's wait) starts over.
+// the state keeps too; only its start in real time (the Windows build's wait) starts over. One that
+// has had its time is done: when it ended is no part of the register.
 void OcMailbox::LiveState(StateFields& fields) {
     for (oc::Domain& d : domains_) fields.Field(d.vfSettings);
     fields.Field(fivr_);
     fields.Field(avx_);
     fields.Field(baseClockKhz_);
     fields.Field(image_);
-    fields.Field(inFlight_);
-    fields.Field(busyUntilUs_);
-    fields.Field(latencyUs_);
-    fields.Field(busy_);
+    const bool running = busy_ && board_->NowUs() < busyUntilUs_;
+    bool busy = running;
+    uint64_t inFlight = running ? inFlight_ : 0, until = running ? busyUntilUs_ : 0, latency = running ? latencyUs_ : 0;
+    fields.Field(busy);
+    fields.Field(inFlight);
+    fields.Field(until);
+    fields.Field(latency);
     fields.Field(unsettledReads_);
-    if (fields.Loading()) startedRealUs_ = 0;
+    if (!fields.Loading()) return;
+    busy_ = busy;
+    inFlight_ = inFlight;
+    busyUntilUs_ = until;
+    latencyUs_ = latency;
+    startedRealUs_ = 0;
 }
 
+// The energy counter runs with the board's clock, which the state keeps too.
 void PackagePowerRegisters::LiveState(StateFields& fields) {
     fields.Field(limits_);
-    fields.Field(counter_);
-    fields.Field(remainder_);
-    fields.Field(integratedUs_);
+    fields.Clocked(counter_);
+    fields.Clocked(remainder_);
+    fields.Clocked(integratedUs_);
 }
 
 }  // namespace sim

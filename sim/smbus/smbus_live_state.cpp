@@ -13,13 +13,15 @@ namespace sim {
 void SmbusRegisterFile::RegisterFields(StateFields& fields) { fields.Fields(regs_); }
 
 // A transaction under way when the state was saved completes at its time on the board's clock,
-// which the state keeps too.
+// which the state keeps too; when the last one that completed did so is no part of a register.
 void SmbusHostController::LiveState(StateFields& fields) {
     fields.Field(status_);
     fields.Field(inUse_);
     for (uint8_t* reg : {&control_, &command_, &slaveAddress_, &data0_, &data1_, &auxControl_}) fields.Field(*reg);
     fields.Field(transactionRunning_);
-    fields.Field(completionUs_);
+    uint64_t completion = transactionRunning_ ? completionUs_ : 0;
+    fields.Field(completion);
+    if (fields.Loading()) completionUs_ = completion;
     fields.Below(outcome_, static_cast<uint64_t>(Outcome::Lost) + 1);
     fields.Field(readTransaction_);
     fields.Field(wordTransaction_);

@@ -1,8 +1,7 @@
 // What the Super I/O keeps while the board runs, with its logical devices,
-// monitor banks, watchdog and the fan controllers behind it: the walks of
-// their live sections of a state file (sim/core/state_fields.h).
+// monitor banks and watchdog: the walks of its live section of a state file
+// (sim/core/state_fields.h).
 #include "sim/core/state_fields.h"
-#include "sim/superio/fan_controllers.h"
 #include "sim/superio/super_io.h"
 #include "sim/superio/watchdog.h"
 
@@ -29,10 +28,6 @@ void SioWatchdog::LiveState(StateFields& fields) {
     fields.Field(unitUs_);
     fields.Field(deadlineUs_);
     fields.Field(resets_);
-}
-
-void FanControllers::LiveState(StateFields& fields) {
-    for (unsigned& duty : duty_) fields.Below(duty, 101);  // no controller drives above full duty
 }
 
 }  // namespace sim
