@@ -18,18 +18,16 @@ namespace {
 uint64_t g_builds = 0;
 constexpr std::string_view kClockSection = "board-clock";
 
-// The checksum of the sections' names and contents (live sections with their clocked fields zero).
-struct SectionContent {
-    std::string_view name;
-    std::span<const uint8_t> content;
-};
-StateChecksum ContentChecksum(std::span<const SectionContent> sections) {
-    std::vector<std::span<const uint8_t>> pieces;
-    for (const SectionContent& s : sections) {
-        pieces.emplace_back(reinterpret_cast<const uint8_t*>(s.name.data()), s.name.size());
-        pieces.push_back(s.content);
-    }
-    return ChecksumOf(pieces);
+// The checksum of the sections as the file's, the live ones with their clocked fields zero: only
+// the small live sections are hashed again.
+StateChecksum ContentChecksum(std::span<const StateSection> sections, std::vector<StateChecksum> checksums,
+                              std::span<const std::vector<uint8_t>* const> liveContents) {
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (const std::vector<uint8_t>* content = liveContents[i]) {
+            const std::span<const uint8_t> data[] = {*content};
+            checksums[i] = ChecksumOf(data);
+        }
+    return FramedChecksum(sections, checksums);
 }
 }  // namespace
 
@@ -125,8 +123,7 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
         if (data.empty()) data = copies.emplace_back(d->SaveState());
         sections.push_back(StateSection{d->Name(), data});
     }
-    std::vector<SectionContent> contents;
-    for (const StateSection& s : sections) contents.push_back(SectionContent{s.name, s.data});
+    std::vector<const std::vector<uint8_t>*> contents(sections.size(), nullptr);
     std::vector<std::vector<uint8_t>> liveContents;
     liveContents.reserve(machine_->All().size() + 1);
     for (Device* d : machine_->All()) {
@@ -136,7 +133,7 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
         fields.KeepContent(liveContents.emplace_back());
         d->LiveState(fields);  // a save's walk only reads the fields
         sections.push_back(StateSection{d->Name(), data});
-        contents.push_back(SectionContent{d->Name(), liveContents.back()});
+        contents.push_back(&liveContents.back());
     }
     std::vector<uint8_t>& clock = copies.emplace_back();
     StateFields clockFields(clock);
@@ -145,9 +142,9 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
     uint32_t tickBase = run_.tickCountBase;
     ClockFields(clockFields, nowUs, tickBase);
     sections.push_back(StateSection{kClockSection, clock});
-    contents.push_back(SectionContent{kClockSection, liveContents.back()});
+    contents.push_back(&liveContents.back());
     StatePieces out = EncodeStatePieces(sections);
-    out.content = ContentChecksum(contents);
+    out.content = ContentChecksum(sections, out.dataChecksums, contents);
     return out;
 }
 
@@ -237,11 +234,9 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
         ClockFields(fields, nowUs, tickBase);
         if (!fields.Fit()) return doesNotFit(*clock);
     }
-    std::vector<SectionContent> contents;
-    for (size_t i = 0; i < decoded.sections.size(); ++i) {
-        const StateSection& s = decoded.sections[i];
-        contents.push_back(SectionContent{s.name, live[i] ? std::span<const uint8_t>(liveContents[i]) : s.data});
-    }
+    std::vector<const std::vector<uint8_t>*> contents(decoded.sections.size(), nullptr);
+    for (size_t i = 0; i < decoded.sections.size(); ++i)
+        if (live[i]) contents[i] = &liveContents[i];
 
     run_.missingLive.clear();
     for (Device* d : machine_->All()) {
@@ -264,7 +259,7 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
     }
     // A file without some live sections is written again whole, as the board now holds it.
     run_.loaded = run_.missingLive.empty();
-    run_.loadedContent = ContentChecksum(contents);
+    run_.loadedContent = ContentChecksum(decoded.sections, decoded.dataChecksums, contents);
     return true;
 }
 

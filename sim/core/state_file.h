@@ -6,7 +6,10 @@
 //   "VELDSIM4"                      8 bytes
 //   section count                   u32
 //   per section: name length, name, data length, data   (u32 lengths, little-endian)
-//   XXH3-128 of every byte before it, 16 bytes (low half first, each half little-endian)
+//   checksum, 16 bytes: XXH3-128 of the magic, the count and per section its name length, name,
+//   data length and the XXH3-128 of its data (each checksum low half first, each half
+//   little-endian); a section's own checksum lets a board compare what it holds with what it
+//   loaded without hashing the flash twice.
 //
 // A file loads only whole: every persistent section present exactly once, each
 // live section at most once, nothing else, nothing after the checksum, and the
@@ -37,6 +40,8 @@ struct StateSection {
 using StateChecksum = std::array<uint8_t, 16>;
 // The checksum of the bytes of the pieces one after the other.
 StateChecksum ChecksumOf(std::span<const std::span<const uint8_t>> pieces);
+// The file's checksum of sections whose data have these checksums (ChecksumOf each).
+StateChecksum FramedChecksum(std::span<const StateSection> sections, std::span<const StateChecksum> dataChecksums);
 
 // A state file as pieces to be written in order: the framing (magic, counts, names, lengths and the
 // checksum) is held here, the sections' data stays where it is. Valid while that data is.
@@ -44,6 +49,7 @@ struct StatePieces {
     std::vector<uint8_t> framing;
     std::vector<std::span<const uint8_t>> pieces;
     StateChecksum checksum{};
+    std::vector<StateChecksum> dataChecksums;  // each section's, in order
     // What the board holds but its clock, where the caller asks for it (Board::StateImagePieces).
     StateChecksum content{};
 };
@@ -53,6 +59,7 @@ std::vector<uint8_t> EncodeState(std::span<const StateSection> sections);
 
 struct DecodedState {
     std::vector<StateSection> sections;  // point into the decoded bytes, in file order
+    std::vector<StateChecksum> dataChecksums;  // each section's data, in file order
     StateChecksum checksum{};            // the file's, once found right
     std::string error;                   // why the bytes are refused; empty when they load
 };
