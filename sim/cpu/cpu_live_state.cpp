@@ -22,8 +22,7 @@ void OcMailbox::LiveState(StateFields& fields) {
     fields.Field(busy);
     fields.Field(inFlight);
     fields.Field(until);
-    fields.Field(latency);
-    fields.Field(unsettledReads_);
+    fields.Field(latency);  // not how a fault showed the register mid-update: faults are per run
     if (!fields.Loading()) return;
     busy_ = busy;
     inFlight_ = inFlight;
