@@ -26,7 +26,6 @@ public:
     // a device changed other than by the passing of the board's time.
     void KeepContent(std::vector<uint8_t>& content) { content_ = &content; }
 
-    bool Saving() const { return mode_ == Mode::Save; }
     // A load walk that has found every field so far of its form (the section was checked whole first).
     bool Loading() const { return mode_ == Mode::Load && fits_; }
 
