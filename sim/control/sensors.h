@@ -20,7 +20,10 @@ enum {
 
 SIM_API int SimSensorSetTemperature(uint32_t sensor, int32_t celsius); /* kept within -128..127 */
 SIM_API int32_t SimSensorTemperature(uint32_t sensor);
-SIM_API int SimSensorSetRail(uint32_t rail, uint32_t millivolts);      /* the rail itself, before its divider */
+/* Holds the rail itself (before its divider) at a level until the board is next built, whatever
+   the device driving it delivers */
+SIM_API int SimSensorSetRail(uint32_t rail, uint32_t millivolts);
+/* The rail as its pin senses it now: the level held, else what its regulator delivers */
 SIM_API uint32_t SimSensorRail(uint32_t rail);
 /* The tachometer divisor the monitor applies to a fan input (pulses per turn it assumes; default 2) */
 SIM_API int SimSensorSetTachDivisor(uint32_t tach, uint32_t divisor);

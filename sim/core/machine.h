@@ -82,12 +82,19 @@ public:
     AuxRegulators auxRegulators{smbus};  // the bus devices join the controller as they attach
     InputRailRegulator inputRail{smbus};
     MemoryModulePmics pmics{smbus};
-    VrController vrController{smbus};
+    VrController vrController{smbus, ocMailbox, packagePower};  // SVID requests; the package's load
     SuperIo superIo;
     VariableMailbox variableMailbox{variables};
     PchGpioPads pchGpio;
     FanControllers fans{superIo, pchGpio, monitor};  // the sense pads follow the drive-mode pins
-    MonitorWindow monitor{fans};                     // tachometer counts come from the fans
+    // Tachometer counts come from the fans; the pins sense the rails the regulators drive.
+    MonitorWindow monitor{fans,
+                          {{{&vrController, VrController::kCoreOutput},
+                            {},
+                            {},
+                            {},
+                            {&auxRegulators, AuxRegulators::kMemoryControllerOutput},
+                            {&ocMailbox, oc::kSystemAgentDomain}}}};
 
 private:
     std::array<Device*, kDevices> devices_{

@@ -36,6 +36,17 @@ constexpr int32_t Offset(uint32_t vf) {
     return field & 0x400 ? field - 0x800 : field;
 }
 
+// The levels the part asks for while no target is set, by domain; 0: the domain has no supply of its
+// own (the cache domains run on the core rail).
+constexpr std::array<int32_t, kDomainCount> kFusedMillivolts = {1200, 1100, 0, 0, 1050, 0};
+
+// 1/1024 V to mV, rounded, as the processor converts its fields.
+int32_t FixedToMillivolts(int32_t units) {
+    const int32_t magnitude = units < 0 ? -units : units;
+    const int32_t mv = (magnitude * 1000 + 512) >> 10;
+    return units < 0 ? -mv : mv;
+}
+
 int64_t RealTimeUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -115,6 +126,15 @@ void OcMailbox::Write(uint32_t, uint64_t value) {
     latencyUs_ = Latency(command);
     busyUntilUs_ = board_->NowUs() + latencyUs_;
     startedRealUs_ = RealTimeUs();
+}
+
+bool OcMailbox::RailMillivolts(unsigned domain, int32_t& millivolts) const {
+    if (domain >= kDomainCount || !domains_[domain].present || kFusedMillivolts[domain] == 0) return false;
+    const uint32_t vf = domains_[domain].vfSettings;
+    const int32_t base = Target(vf) != 0 ? FixedToMillivolts(static_cast<int32_t>(Target(vf))) : kFusedMillivolts[domain];
+    const int32_t mv = base + FixedToMillivolts(Offset(vf));
+    millivolts = mv < 0 ? 0 : mv;
+    return true;
 }
 
 bool OcMailbox::IsWrite(uint8_t command) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/core/device.h"
+#include "sim/core/rail_source.h"
 #include "sim/cpu/msr_file.h"
 
 namespace sim {
@@ -18,6 +19,7 @@ namespace oc {
 
 inline constexpr uint32_t kMailboxMsr = 0x150;
 inline constexpr uint32_t kDomainCount = 6;  // 0 cores, 1 graphics, 2 cache, 3 (none), 4 system agent, 5 L2
+inline constexpr uint8_t kSystemAgentDomain = 4;
 
 // Commands the processor knows.
 enum Command : uint8_t {
@@ -59,7 +61,7 @@ struct LoggedCommand {
 
 }  // namespace oc
 
-class OcMailbox : public Device, public MsrDevice {
+class OcMailbox : public Device, public MsrDevice, public RailSource {
 public:
     const char* Name() const override { return "oc-mailbox"; }
     void Attach(Board& board) override;
@@ -74,6 +76,10 @@ public:
     uint32_t& FivrWord() { return fivr_; }
     uint32_t& AvxWord() { return avx_; }
     uint32_t& BaseClockKhz() { return baseClockKhz_; }
+    // The level the processor asks of a domain's supply (the output is the domain number): the
+    // domain's own fused level, or the target set for it, with its offset added. false for a
+    // domain the part does not have or that has no supply of its own.
+    bool RailMillivolts(unsigned domain, int32_t& millivolts) const override;
 
     const std::vector<oc::LoggedCommand>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/core/board.h"
+#include "sim/core/rail_source.h"
 #include "sim/smbus/smbus_controller.h"
 #include "sim/smbus/smbus_device.h"
 
@@ -18,13 +19,18 @@ struct AuxRail {
     int32_t nominalMillivolts;
 };
 
-class AuxRegulators : public Device {
+class AuxRegulators : public Device, public RailSource {
 public:
     static constexpr AuxRail kMemoryController{0x10, 3, 1116};
     static constexpr AuxRail kPllTermination{0x10, 2, 1050};
     static constexpr AuxRail kCpuSmallRail18{0x15, 1, 1800};
     static constexpr AuxRail kPchCore{0x15, 2, 820};
     static constexpr AuxRail kPchPrimary105{0x15, 3, 1050};
+    // Their outputs as a rail source numbers them.
+    enum Output : unsigned { kMemoryControllerOutput, kPllTerminationOutput, kCpuSmallRail18Output, kPchCoreOutput,
+                             kPchPrimary105Output, kOutputs };
+    static constexpr AuxRail kOutputRails[kOutputs] = {kMemoryController, kPllTermination, kCpuSmallRail18, kPchCore,
+                                                       kPchPrimary105};
 
     explicit AuxRegulators(SmbusHostController& bus) : bus_(bus) {}
     const char* Name() const override { return "smbus-aux-regulators"; }
@@ -34,6 +40,9 @@ public:
     void LiveState(StateFields& fields) override;
     // false when no regulator answers at the rail's address
     bool OutputMillivolts(const AuxRail& rail, int32_t& millivolts) const;
+    bool RailMillivolts(unsigned output, int32_t& millivolts) const override {
+        return output < kOutputs && OutputMillivolts(kOutputRails[output], millivolts);
+    }
 
 private:
     SmbusHostController& bus_;

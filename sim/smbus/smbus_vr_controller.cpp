@@ -6,6 +6,8 @@
 #include "sim/smbus/smbus_controller.h"
 #include "sim/smbus/smbus_vr_controller.h"
 
+#include "sim/cpu/package_power_msrs.h"
+
 namespace sim {
 namespace {
 
@@ -24,7 +26,8 @@ constexpr SmbusRegisterInit kPowerOn[] = {
 }  // namespace
 
 void VrController::Attach(Board& board) {
-    if (!board.Profile().vrController) return;
+    fitted_ = board.Profile().vrController;
+    if (!fitted_) return;
     // How the board's configuration left the outputs: fixed-voltage or offset programming.
     const uint8_t mode1 = board.Profile().vrFixedVoltage ? kModeFixedVoltage : 0;
     Poke(kCore.mode1, mode1);
@@ -36,10 +39,38 @@ void VrController::Attach(Board& board) {
 int32_t VrController::OutputMillivolts(const VrOutputRegisters& output) const {
     const uint8_t mode1 = static_cast<uint8_t>(Peek(output.mode1));
     const uint8_t mode2 = static_cast<uint8_t>(Peek(output.mode2));
-    const uint8_t vid = (mode1 & kModeManualVid) ? static_cast<uint8_t>(Peek(output.vid)) : output.requestedVid;
+    const uint8_t vid = (mode1 & kModeManualVid) ? static_cast<uint8_t>(Peek(output.vid)) : RequestedVid(output);
     int32_t mv = VidMillivolts(vid);
     if (mode2 & kModeOffsetEnable) mv += 5 * static_cast<int8_t>(Peek(output.offsets[0]));
     return mv < 0 ? 0 : mv;
+}
+
+// The processor asks in whole VID steps (never 0, which would turn the output off); a domain it does
+// not drive leaves the output at its power-on VID.
+uint8_t VrController::RequestedVid(const VrOutputRegisters& output) const {
+    int32_t mv = 0;
+    if (!processor_.RailMillivolts(output.svidDomain, mv)) return output.requestedVid;
+    const int32_t code = (mv - (VidMillivolts(1) - 5) + 2) / 5;  // to the nearest step
+    return static_cast<uint8_t>(code < 1 ? 1 : code > 0xFF ? 0xFF : code);
+}
+
+int32_t VrController::CoreLoadLineMeanMicroohms() const {
+    int32_t sum = 0;
+    for (uint8_t reg : kCoreLoadLine) sum += (Peek(reg) & 0x0F) + (Peek(reg) >> 4);
+    return 100 * sum / 4;
+}
+
+bool VrController::RailMillivolts(unsigned output, int32_t& millivolts) const {
+    if (!fitted_ || output > kGraphicsOutput) return false;
+    const int32_t setPoint = OutputMillivolts(output == kCoreOutput ? kCore : kGraphics);
+    int32_t droop = 0;
+    if (output == kCoreOutput && setPoint > 0) {
+        // I = P / V (mW x 1000 / mV = mA); mA x uOhm / 10^6 = mV.
+        const int64_t milliamps = int64_t{load_.PowerMilliwatts()} * 1000 / setPoint;
+        droop = static_cast<int32_t>(milliamps * CoreLoadLineMeanMicroohms() / 1000000);
+    }
+    millivolts = setPoint > droop ? setPoint - droop : 0;
+    return true;
 }
 
 bool VrController::CommonNibble(const uint8_t* regs, unsigned count, uint8_t& nibble) const {

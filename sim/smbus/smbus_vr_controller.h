@@ -1,11 +1,14 @@
 // The CPU voltage regulator controller on the SMBus (0x20), a register file
 // whose outputs are worked out from the registers whenever they are asked
 // for, so whatever reached a register by the bus (or by the control API's
-// poke) shows at once.
+// poke) shows at once. Until a manual VID is in force an output follows the
+// VID the processor asks for over SVID; the core output droops under the
+// package's load by its load-line.
 #pragma once
 #include <cstdint>
 
 #include "sim/core/board.h"
+#include "sim/core/rail_source.h"
 #include "sim/smbus/smbus_controller.h"
 #include "sim/smbus/smbus_device.h"
 
@@ -20,14 +23,17 @@ struct VrOutputRegisters {
     uint8_t vid;           // manual VID code
     uint8_t offsets[4];    // signed 8-bit offset steps of 5 mV
     uint8_t offsetCount;
-    uint8_t requestedVid;  // the VID the processor asks for over SVID while no manual VID is set
+    uint8_t requestedVid;  // the VID the processor asks for at power-on, before it sends its own request
+    uint8_t svidDomain;    // the processor's voltage domain (0 cores, 1 graphics) whose request it follows
 };
 
-class VrController : public Device, public SmbusRegisterFile {
+class PackagePowerRegisters;
+
+class VrController : public Device, public SmbusRegisterFile, public RailSource {
 public:
     static constexpr uint8_t kModeFixedVoltage = 0x40, kModeManualVid = 0x10, kModeOffsetEnable = 0x20;
-    static constexpr VrOutputRegisters kCore{0x1D, 0x1E, 0x14, {7, 8, 9, 10}, 4, 0xBF};      // 1.20 V
-    static constexpr VrOutputRegisters kGraphics{0x39, 0x3A, 0x32, {0x2B, 0x2C}, 2, 0xAB};   // 1.10 V
+    static constexpr VrOutputRegisters kCore{0x1D, 0x1E, 0x14, {7, 8, 9, 10}, 4, 0xBF, 0};      // 1.20 V
+    static constexpr VrOutputRegisters kGraphics{0x39, 0x3A, 0x32, {0x2B, 0x2C}, 2, 0xAB, 1};   // 1.10 V
 
     // Loop settings. Each load-line and frequency register holds one nibble
     // per phase group; the core loop has two such registers.
@@ -45,7 +51,9 @@ public:
     bool SwitchingKilohertz(Loop loop, int32_t& kilohertz) const;
     int32_t CurrentLimitPercent(Loop loop) const;                    // of the loop's rated current
 
-    explicit VrController(SmbusHostController& bus) : SmbusRegisterFile(0x20, Layout::Bytes), bus_(bus) {}
+    // The processor sends its VID requests; the package draws the core output's load.
+    VrController(SmbusHostController& bus, const RailSource& processor, const PackagePowerRegisters& load)
+        : SmbusRegisterFile(0x20, Layout::Bytes), bus_(bus), processor_(processor), load_(load) {}
     const char* Name() const override { return "smbus-vr-controller"; }
     void Attach(Board& board) override;
     // Its registers as last written (sim/smbus/smbus_live_state.cpp).
@@ -54,10 +62,22 @@ public:
 
     // VR12 VID code to millivolts: 0 is off, 1 is 250 mV, then 5 mV a step.
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 245 + 5 * code; }
+    // The level the output regulates to (its set point, with no load).
     int32_t OutputMillivolts(const VrOutputRegisters& output) const;
+    // What the output delivers under its load: the core output drops by its load-line times the
+    // current the package draws at the set point.
+    enum Output : unsigned { kCoreOutput, kGraphicsOutput };
+    bool RailMillivolts(unsigned output, int32_t& millivolts) const override;
 
 private:
+    uint8_t RequestedVid(const VrOutputRegisters& output) const;
+    // The core loop's load-line in uOhm, its phase groups' mean.
+    int32_t CoreLoadLineMeanMicroohms() const;
+
     SmbusHostController& bus_;
+    const RailSource& processor_;
+    const PackagePowerRegisters& load_;
+    bool fitted_ = false;
     // The nibble every phase group of the registers holds; false when they differ.
     bool CommonNibble(const uint8_t* regs, unsigned count, uint8_t& nibble) const;
 };

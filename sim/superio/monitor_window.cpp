@@ -22,13 +22,15 @@ constexpr std::array<RailWiring, MonitorWindow::kRails> kRailWiring = {{
 }};
 
 constexpr std::array<int, MonitorWindow::kSensors> kIdleTemperatures = {42, 44, 34, 48};
-constexpr std::array<uint32_t, MonitorWindow::kRails> kNominalRails = {1200, 12096, 5040, 3328, 1120, 1050};
+// What a rail reads without a source answering: the power supply's levels, and the regulated rails'
+// power-on levels.
+constexpr std::array<uint32_t, MonitorWindow::kRails> kNominalRails = {1200, 12096, 5040, 3328, 1116, 1050};
 
 }  // namespace
 
 void MonitorWindow::Attach(Board& board) {
     temperature_ = kIdleTemperatures;
-    railMv_ = kNominalRails;
+    railHeld_.fill(false);
     divisor_.fill(2);
     board.Ports().Attach(kFirstPort, kLastPort, this);
 }
@@ -39,9 +41,19 @@ bool MonitorWindow::SetTemperature(unsigned sensor, int celsius) {
     return true;
 }
 
+uint32_t MonitorWindow::RailMillivolts(unsigned rail) const {
+    if (rail >= kRails) return 0;
+    if (railHeld_[rail]) return heldMv_[rail];
+    int32_t mv = 0;
+    const RailTap& tap = rails_[rail];
+    if (tap.source == nullptr || !tap.source->RailMillivolts(tap.output, mv)) return kNominalRails[rail];
+    return mv < 0 ? 0 : static_cast<uint32_t>(mv);
+}
+
 bool MonitorWindow::SetRail(unsigned rail, uint32_t millivolts) {
     if (rail >= kRails) return false;
-    railMv_[rail] = millivolts;
+    railHeld_[rail] = true;
+    heldMv_[rail] = millivolts;
     return true;
 }
 
@@ -78,7 +90,8 @@ uint8_t MonitorWindow::Register(uint8_t reg, bool latch) {
     for (unsigned r = 0; r < kRails; ++r) {
         const RailWiring& w = kRailWiring[r];
         if (w.reg != reg) continue;
-        const uint64_t pinMv = w.r1 == 0 ? railMv_[r] : uint64_t{railMv_[r]} * w.r2 / (w.r1 + w.r2);
+        const uint64_t railMv = RailMillivolts(r);
+        const uint64_t pinMv = w.r1 == 0 ? railMv : railMv * w.r2 / (w.r1 + w.r2);
         return static_cast<uint8_t>(std::min<uint64_t>((pinMv + w.stepMv / 2) / w.stepMv, 0xFF));
     }
     return 0;

@@ -4,12 +4,16 @@
 // (pulses per minute over the divisor set for its input) is a 16-bit value,
 // high byte first: reading the high byte latches the low byte until it is
 // read; a voltage is the pin's level behind the rail's divider in 8 mV
-// steps (16 mV on some pins).
+// steps (16 mV on some pins). A pin senses the rail as the device driving it
+// delivers it at that moment; a rail no device answers for (the power
+// supply's, or one whose regulator is not on the board) sits at its nominal
+// level.
 #pragma once
 #include <array>
 #include <cstdint>
 
 #include "sim/core/board.h"
+#include "sim/core/rail_source.h"
 
 namespace sim {
 
@@ -21,8 +25,10 @@ public:
     static constexpr int kNoReading = -1000;
     enum Sensor : unsigned { kCpu, kCpuPackage, kMotherboard, kVrm, kSensors };
     enum Rail : unsigned { kVcore, k12V, k5V, k3V3, kMemoryController, kSystemAgent, kRails };
+    using RailTaps = std::array<RailTap, kRails>;
 
-    explicit MonitorWindow(FanControllers& fans) : fans_(fans) {}
+    // The sources are the devices built before the window; it asks them only once the board runs.
+    MonitorWindow(FanControllers& fans, const RailTaps& rails) : fans_(fans), rails_(rails) {}
     const char* Name() const override { return "monitor-window"; }
     void Attach(Board& board) override;
     uint32_t In(uint16_t port, unsigned size) override;
@@ -30,7 +36,9 @@ public:
 
     int Temperature(unsigned sensor) const { return sensor < kSensors ? temperature_[sensor] : kNoReading; }
     bool SetTemperature(unsigned sensor, int celsius);
-    uint32_t RailMillivolts(unsigned rail) const { return rail < kRails ? railMv_[rail] : 0; }
+    // The rail before its divider: a level set for it, else what its source delivers now.
+    uint32_t RailMillivolts(unsigned rail) const;
+    // Holds the rail at a level whatever its source does, until the board is next built.
     bool SetRail(unsigned rail, uint32_t millivolts);
     bool SetDivisor(unsigned tach, uint32_t divisor);
     // The register as the window shows it now; no latching.
@@ -42,7 +50,9 @@ private:
 
     FanControllers& fans_;
     std::array<int, kSensors> temperature_{};
-    std::array<uint32_t, kRails> railMv_{};
+    RailTaps rails_;
+    std::array<bool, kRails> railHeld_{};
+    std::array<uint32_t, kRails> heldMv_{};
     std::array<uint32_t, 7> divisor_{};
     int latchedTach_ = -1;
     uint8_t latchedLow_ = 0;

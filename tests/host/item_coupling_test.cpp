@@ -47,6 +47,12 @@ TEST(ItemCoupling, AWriterIsSetBeforeWhatItWritesAndNothingElseMoves) {
 const std::map<ItemId, std::set<ItemId>> kReadFrom = {
     {0x0B060055, {0x0B070061, 0x0B070062}},  // "Set Power Save C-state": the C-states and the package limit
     {0x0B060083, {0x0B060080, 0x0B060081}},  // "PPT PS Flag": the package power limits as programmed
+    // The monitor's rails as their regulators deliver them: the core rail the regulator's output
+    // (its voltage, the processor's request, its load-line), the memory controller rail the
+    // auxiliary regulator's, the system agent rail the processor's own setting.
+    {0x06020011, {0x03020027, 0x030D0012, 0x0E080020}},
+    {0x06020083, {0x0302001B}},
+    {0x06020091, {0x030D0022}},
 };
 
 // A value the item offers other than `current`.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "hw/kesmo.h"
 #include "sim/control.h"
@@ -131,6 +132,61 @@ TEST_F(BusDevices, PadReceiveStateIsTheLinesAndCannotBeWritten) {
     EXPECT_EQ(word, 0x0102u);
     EXPECT_EQ(SimPchPadConfig(kPad + 8, &word), -1) << "not a pad's first word";
     EXPECT_EQ(SimPchPadConfig(0xE0700800, &word), -1) << "no GPIO community there";
+}
+
+// The core rail as the monitor senses it, from the regulator controller's registers, the
+// processor's request and the package's load: VID and offset first, then the load-line's droop.
+TEST_F(BusDevices, TheCoreRailIsTheRegulatorsOutputUnderThePackagesLoad) {
+    constexpr uint8_t kVr = 0x20;
+    struct Case {
+        const char* what;
+        uint8_t mode1, mode2, manualVid, offset, loadLine0D, loadLine0E;
+        uint32_t coreVf;  // the processor's core settings: target 19:8, offset 31:21, 1/1024 V
+        uint32_t milliwatts;
+        uint32_t railMv;
+    };
+    const Case cases[] = {
+        {"the processor's fused 1.20 V, flat", 0, 0, 0, 0, 0x00, 0x00, 0, 60000, 1200},
+        {"manual VID 0xD3 over the request", 0x10, 0, 0xD3, 0, 0x00, 0x00, 0, 60000, 1300},
+        {"a manual VID of 0 turns the output off", 0x10, 0, 0x00, 0, 0x88, 0x88, 0, 60000, 0},
+        {"offset -10 steps", 0, 0x20, 0, 0xF6, 0x00, 0x00, 0, 60000, 1150},
+        {"offset register without its enable", 0, 0, 0, 0xF6, 0x00, 0x00, 0, 60000, 1200},
+        // 50 A through the mean of four phase groups (4, 8, 8, 4: 600 uOhm).
+        {"unequal phase groups droop by their mean", 0, 0, 0, 0, 0x84, 0x48, 0, 60000, 1170},
+        {"no load, no droop", 0, 0, 0, 0, 0xEE, 0xEE, 0, 0, 1200},
+        // A 1234 mV target arrives as the nearest VID, 1235 mV.
+        {"the request goes in VID steps", 0, 0, 0, 0, 0x00, 0x00, 1264u << 8, 60000, 1235},
+        {"a request above the VID range stops at 1.52 V", 0, 0, 0, 0, 0x00, 0x00, 2048u << 8, 60000, 1520},
+        {"a request below it at 250 mV", 0, 0, 0, 0, 0x00, 0x00, 0x401u << 21, 0, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SimSelectBoard("k900b"), 0);
+        const std::pair<uint8_t, uint8_t> regs[] = {{0x1D, c.mode1}, {0x1E, c.mode2}, {0x14, c.manualVid},
+                                                    {0x07, c.offset}, {0x0D, c.loadLine0D}, {0x0E, c.loadLine0E}};
+        for (const auto& [reg, value] : regs) ASSERT_EQ(SimSmbusPoke(kVr, reg, value), 0);
+        uint32_t vf = 0;
+        ASSERT_EQ(SimCpuVfSettings(0, &vf), 0);
+        ASSERT_EQ(SimCpuSetVfSettings(0, (vf & 0xFF) | c.coreVf), 0);
+        SimSetPackagePowerMilliwatts(c.milliwatts);
+        EXPECT_EQ(SimSensorRail(SIM_MONITOR_RAIL_VCORE), c.railMv);
+    }
+}
+
+// The system agent rail is the processor's own: its fused 1.05 V, or the target set, and the offset.
+TEST_F(BusDevices, TheSystemAgentRailIsTheProcessorsSetting) {
+    struct Case {
+        uint32_t vf;
+        uint32_t railMv;
+    };
+    const Case cases[] = {{0, 1050}, {51u << 21, 1100}, {922u << 8 | 1u << 20, 900}, {922u << 8 | 51u << 21, 950}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vf);
+        ASSERT_EQ(SimCpuSetVfSettings(4, c.vf), 0);
+        EXPECT_EQ(SimSensorRail(SIM_MONITOR_RAIL_SYSTEM_AGENT), c.railMv);
+    }
+    ASSERT_EQ(SimSensorSetRail(SIM_MONITOR_RAIL_SYSTEM_AGENT, 1000), 0);
+    EXPECT_EQ(SimSensorRail(SIM_MONITOR_RAIL_SYSTEM_AGENT), 1000u) << "a level held wins";
 }
 
 }  // namespace
