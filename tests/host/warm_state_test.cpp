@@ -77,6 +77,35 @@ TEST_F(WarmState, ALiveSettingIsThereInTheNextRunUntilAReboot) {
     }
 }
 
+// The monitor's rails follow the regulators that drive them, as the next run finds them kept.
+TEST_F(WarmState, TheNextRunsReadingsFollowTheKeptRegulators) {
+    const auto volts = [this](const char* id) {
+        for (const auto& s : tool_test::Json(Tunectl({"--json", "sensors"})))
+            if (s["id"] == id) return s["value"].get<double>();
+        return -1.0;
+    };
+    struct Rail {
+        const char* what;
+        const char* setting;
+        int64_t value;
+        const char* reading;
+        double risesBy;  // V
+    };
+    const Rail rails[] = {
+        {"the memory controller's rail: 19 steps of 10 mV", "0x0302001B", 30, "0x06020083", 0.190},
+        {"the core rail: an offset of 33 steps of 5 mV", "0x03020027", 160, "0x06020011", 0.165},
+    };
+    for (const Rail& r : rails) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(State());
+        const double before = volts(r.reading);
+        Set(r.setting, r.value, "--apply");
+        EXPECT_NEAR(volts(r.reading), before + r.risesBy, 0.016) << "within the divider's resolution";
+        Reboot();
+        EXPECT_NEAR(volts(r.reading), before, 0.008);
+    }
+}
+
 // The watchdog is only ever written: the next run's board holds the timer running, counted down on
 // the board's clock, which the state keeps.
 TEST_F(WarmState, AWatchdogStartedInOneRunRunsInTheNext) {
