@@ -1,6 +1,7 @@
 #include "host/tunectl/command_line.h"
 
 #include "CLI/CLI.hpp"
+#include "host/tunectl/item_view.h"
 
 namespace {
 
@@ -25,6 +26,27 @@ CLI::App* AddReboot(CLI::App& app) {
                               "applies its stored settings");
 }
 
+// How the core ratios are set, for set's help.
+constexpr const char* kRatioProtocol =
+    "\nCore ratios (\"Performance Core Ratio\", \"Efficient Core Ratio\") are set per core group: for each group "
+    "tunectl sets the group's select item (\"Physical performance core select\" or \"Physical efficient core "
+    "select\") to the group number and stages the ratio with the ratio item, then commits all staged groups by "
+    "setting the select item to 0xFF and the ratio item once more, with the same --store/--apply bits. --apply "
+    "(the default, with --store) writes the running processor; --store alone writes the BIOS settings for the next "
+    "start. Every group set is read back.";
+
+// list's filters, get's and set's core group, set's value words and --raw.
+void AddItemChoices(CLI::App& list, CLI::App& get, CLI::App& set, ItemChoices& c) {
+    list.add_flag("--all", c.all, "also the hidden items and the rows without a name");
+    list.add_option("--group", c.groupText, "only the items of item group G (such as 0x06, the hardware monitor)");
+    list.add_option("NAME", c.nameFilter, "only the items whose name contains NAME (any case)");
+    list.footer("\n" + ItemLegend());
+    get.add_option("--group", c.groupText, "core ratios: the core group N to read, or all (default 0)");
+    set.add_option("--group", c.groupText, "core ratios: the core group N to set, or all (default 0)");
+    set.add_flag("--raw", c.raw, "send a value outside the item's range all the same (to test the item's own check)");
+    set.footer(kRatioProtocol);
+}
+
 }  // namespace
 
 std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions& o) {
@@ -33,10 +55,14 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     auto* list = app.add_subcommand("list", "every registered item in registration order");
     auto* boards = app.add_subcommand("boards", "the simulated board profiles");
     auto* get = app.add_subcommand("get", "read one item");
-    get->add_option("ID", o.idText, "item id, such as 0x00060001")->required();
+    get->add_option("ID", o.idText, "item id, such as 0x00060001, or its name")->required();
     auto* set = app.add_subcommand("set", "write one item (store and apply unless one is chosen)");
-    set->add_option("ID", o.idText, "item id")->required();
-    set->add_option("VALUE", o.valueText, "value (index for range items)")->required();
+    set->add_option("ID", o.idText, "item id, or its name")->required();
+    set->add_option("VALUE", o.items.valueWords,
+                    "an index, an option label (any case), ratio:N, a value with its unit (1100mV, 100MHz), or for "
+                    "the internal voltages a setting list: offset=-50mV target=1250mV mode=1 (any of the keys)")
+        ->required()
+        ->expected(1, -1);
     set->add_flag("--store", o.store, "write the item's BIOS setting");
     set->add_flag("--apply", o.apply, "program the running hardware");
     app.add_option("--sensor", o.sensorTexts,
@@ -53,6 +79,7 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     apply->add_flag("--apply", o.apply, "program the running hardware");
     apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
     auto* reboot = AddReboot(app);
+    AddItemChoices(*list, *get, *set, o.items);
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, "tunectl")) return exit;
 

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/tunectl/physical_unit.h"
+#include "host/tunectl/sensors_view.h"
+#include "host/tunectl/value_input.h"
+
 namespace {
 
 // A host never trusts a descriptor's count blindly when it walks the labels.
@@ -36,10 +40,22 @@ std::vector<SubSettingView> ReadSettingsBlock(const ItemStatus& status, const ui
     return out;
 }
 
-uint32_t Kind(ItemId id) { return (id >> 16) & 0xFF; }
-uint32_t Scale(uint32_t minimum) { return minimum >> 24; }
 
 }  // namespace
+
+ItemView DescribeItem(const NemloEntry& entry) {
+    ItemView item;
+    entry.info(&item.descriptor);
+    const ItemDescriptor& d = item.descriptor;
+    if (d.name != nullptr) item.name = std::string(d.name);
+    if (d.options != nullptr) {
+        std::vector<std::optional<std::string>> labels;
+        for (int32_t i = 0; i < std::min(d.count, kMaxOptionLabels); ++i)
+            labels.push_back(d.options[i] ? std::optional<std::string>(d.options[i]) : std::nullopt);
+        item.options = std::move(labels);
+    }
+    return item;
+}
 
 ItemView ReadItem(const NemloEntry& entry) {
     ItemView item;
@@ -132,25 +148,12 @@ std::optional<std::string> PhysicalText(const ItemView& item) {
         }
         return text;
     }
+    // A monitor item's value is the reading itself: as the sensors command shows it.
+    if (const auto reading = ToSensorReading(item)) return SensorValueText(*reading);
+    const auto unit = UnitOf(d);
     const auto p = PhysicalValue(d, item.value);
-    if (!p) return std::nullopt;
-    char buf[64];
-    if (Kind(d.id) == 0x01 && Scale(d.minimum) == 0xFF) {  // a frequency in kHz
-        std::snprintf(buf, sizeof buf, "%lld.%03lld MHz", static_cast<long long>(*p / 1000),
-                      static_cast<long long>(*p % 1000));
-        return std::string(buf);
-    }
-    if ((Kind(d.id) == 0x01 && Scale(d.minimum) == 0x02) ||
-        (Kind(d.id) == 0x06 && item.name && item.name->find("Ratio") != std::string::npos))
-        return "ratio " + std::to_string(*p);
-    if (Kind(d.id) == 0x02 && Scale(d.minimum) == 0xFE) {  // a voltage in 10 uV
-        std::snprintf(buf, sizeof buf, "%lld.%02lld mV", static_cast<long long>(*p / 100),
-                      static_cast<long long>(*p % 100 < 0 ? -(*p % 100) : *p % 100));
-        return std::string(buf);
-    }
-    std::string text = std::to_string(*p);
-    if (Scale(d.minimum)) text += " (scale " + Hex(Scale(d.minimum), 2) + ")";
-    return text;
+    if (!unit || !p) return std::nullopt;
+    return PhysicalValueText(*unit, *p);
 }
 
 std::string ReadBackText(const ItemView& item) {
@@ -183,42 +186,56 @@ nlohmann::ordered_json ItemJson(const ItemView& item) {
     j["value"] = item.value;
     const auto physical = PhysicalText(item);
     j["physical"] = physical ? nlohmann::ordered_json(*physical) : nlohmann::ordered_json(nullptr);
+    if (!item.settings.empty()) {
+        // An internal voltage's settings by name, as written and as the indexes the item takes.
+        j["settings"] = SettingsJson(item, true);
+        j["settingIndexes"] = SettingsJson(item, false);
+    }
     return j;
 }
 
-std::string ItemTable(const std::vector<ItemView>& items) {
-    const std::vector<std::string> header = {"#", "Id", "Name", "Value", "Status", "Physical", "Range", "Default", "Flags", "Options"};
+namespace {
+
+// Columns line up by what a terminal shows: UTF-8 continuation bytes take no room ("°C").
+size_t Shown(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string RangeCell(const ItemDescriptor& d) {
+    if (d.lowerLimit != 0 || d.upperLimit != 0) return std::to_string(d.lowerLimit) + ".." + std::to_string(d.upperLimit);
+    if (d.count > 0) return "0.." + std::to_string(d.count - 1);
+    return "-";
+}
+
+}  // namespace
+
+std::string ItemTable(const std::vector<ItemView>& items, bool record, const std::vector<std::string>& labels) {
+    std::vector<std::string> header = {"Id", "Name", "Value", "Physical", "Range", "Flags", "Status"};
+    if (record) header.insert(header.begin() + 5, "Default");
     std::vector<std::vector<std::string>> rows;
-    int n = 0;
-    for (const auto& item : items) {
+    for (size_t n = 0; n < items.size(); ++n) {
+        const ItemView& item = items[n];
         const ItemDescriptor& d = item.descriptor;
-        const std::string physical = PhysicalText(item).value_or("-");
-        std::string range = "-";
-        if (d.lowerLimit != 0 || d.upperLimit != 0)
-            range = std::to_string(d.lowerLimit) + ".." + std::to_string(d.upperLimit);
-        else if (d.count > 0)
-            range = "0.." + std::to_string(d.count - 1);
-        std::string options = "-";
-        if (item.options) {
-            options.clear();
-            for (size_t i = 0; i < item.options->size(); ++i)
-                options += (i ? " | " : "") + std::to_string(i) + "=" + (*item.options)[i].value_or("(none)");
-        }
-        rows.push_back({std::to_string(n++), IdText(d.id), item.name.value_or("-"), std::to_string(item.value),
-                        StatusText(item.status), physical, range, std::to_string(d.defaultValue), FlagsText(d.flags),
-                        options});
+        std::string name = item.name.value_or("-");
+        if (n < labels.size() && !labels[n].empty()) name += " [" + labels[n] + "]";
+        std::vector<std::string> row = {IdText(d.id), name, std::to_string(item.value), PhysicalText(item).value_or("-"),
+                                        RangeCell(d), FlagsText(d.flags), StatusText(item.status)};
+        if (record) row.insert(row.begin() + 5, std::to_string(d.defaultValue));
+        rows.push_back(row);
     }
     std::vector<size_t> width(header.size());
     for (size_t c = 0; c < header.size(); ++c) {
-        width[c] = header[c].size();
-        for (const auto& r : rows) width[c] = std::max(width[c], r[c].size());
+        width[c] = Shown(header[c]);
+        for (const auto& r : rows) width[c] = std::max(width[c], Shown(r[c]));
     }
     std::string out;
     auto line = [&](const std::vector<std::string>& cells) {
         std::string l;
         for (size_t c = 0; c < cells.size(); ++c) {
             l += cells[c];
-            if (c + 1 < cells.size()) l += std::string(width[c] - cells[c].size() + 2, ' ');
+            if (c + 1 < cells.size()) l += std::string(width[c] - Shown(cells[c]) + 2, ' ');
         }
         while (!l.empty() && l.back() == ' ') l.pop_back();
         out += l + "\n";
@@ -226,4 +243,37 @@ std::string ItemTable(const std::vector<ItemView>& items) {
     line(header);
     for (const auto& r : rows) line(r);
     return out;
+}
+
+std::string ItemDetails(const ItemView& item) {
+    std::string out;
+    if (item.options) {
+        out += "Options:\n";
+        for (size_t i = 0; i < item.options->size(); ++i)
+            out += "  " + std::to_string(i) + "  " + (*item.options)[i].value_or("(no label)") + "\n";
+    }
+    if (!item.settings.empty()) {
+        out += "Settings:\n";
+        for (const SubSettingView& s : item.settings) {
+            ItemView one = item;
+            one.settings = {s};
+            const int64_t low = SignExtend24(s.minimum);
+            const int64_t high = low + int64_t{s.count - 1} * s.step;
+            std::string name = s.key == 0 ? "offset" : s.key == 1 ? "target" : s.key == 2 ? "mode" : "key " + std::to_string(s.key);
+            std::string range = s.key == 2 ? "0..1" : s.key == 1 ? "auto, " + std::to_string(low + s.step) + ".." + std::to_string(high) + " mV"
+                                                                 : std::to_string(low) + ".." + std::to_string(high) + " mV";
+            std::string shown = PhysicalText(one).value_or("-");
+            if (shown.rfind(name + " ", 0) == 0) shown.erase(0, name.size() + 1);
+            out += "  " + name + std::string(8 - std::min<size_t>(name.size(), 7), ' ') + shown + "  (index " +
+                   std::to_string(s.value) + " of 0.." + std::to_string(s.count - 1) + (s.key == 2 ? "" : ": " + range) +
+                   ")\n";
+        }
+    }
+    return out;
+}
+
+std::string ItemLegend() {
+    return "Flags: H hidden (listed with --all), R read-only, I internal, B27 and B25 descriptor bits 27 and 25.\n"
+           "Status: 1 ok, 0x21 ok,default (the value is the item's default), 0 failed, 2 unsupported, "
+           "0x40 buffer too small, 0x80 out of range, -1 no answer.\n";
 }

@@ -32,6 +32,8 @@ struct ItemView {
 
 // Describes and reads one registry entry.
 ItemView ReadItem(const NemloEntry& entry);
+// Describes it only (no GetItem: the status stays "no answer").
+ItemView DescribeItem(const NemloEntry& entry);
 // Every registered item, in registration order.
 std::vector<ItemView> ReadAllItems();
 // The entry whose descriptor carries this id.
@@ -42,13 +44,22 @@ std::string StatusText(int32_t status);     // "0x21 ok+default"
 std::string FlagsText(uint32_t flags);      // "H R B27"
 // The physical value an index stands for (range items only).
 std::optional<int64_t> PhysicalValue(const ItemDescriptor& d, int32_t index);
-// The item's value as a person reads it, with its unit where the item's kind tells it
-// ("100.000 MHz", "ratio 58", "offset -50 mV, target 1000 mV, mode 1").
+// The item's value as a person reads it, always with its unit ("100.000 MHz", "ratio 58",
+// "offset -50 mV, target 1000 mV, mode 1", a monitor reading as "42.0 °C"); none where the
+// value is an index with no quantity behind it (a switch, a label, a plain number).
 std::optional<std::string> PhysicalText(const ItemView& item);
 
 // What a read-back found, for messages: "reads 0 (ratio 8)", or "cannot be read back (0 failed), ...".
 std::string ReadBackText(const ItemView& item);
 
 nlohmann::ordered_json ItemJson(const ItemView& item);
-// An aligned table for people.
-std::string ItemTable(const std::vector<ItemView>& items);
+
+// An aligned table for people: the list's columns (id, name, value, physical, range, flags, status),
+// or with `record` a get's (the default too). `labels` name the rows where one item stands in
+// several (its core groups).
+std::string ItemTable(const std::vector<ItemView>& items, bool record = false,
+                      const std::vector<std::string>& labels = {});
+// What a get shows under its table: the option labels, and an internal voltage's settings by name.
+std::string ItemDetails(const ItemView& item);
+// The flag and status words, for under the list.
+std::string ItemLegend();

@@ -58,14 +58,7 @@ std::optional<int> CheckOptions(TunectlOptions& options) {
 // The commands' operands, the sensor settings, the watch and the profile's file.
 std::optional<int> ReadOperands(ToolContext& context) {
     const TunectlOptions& o = context.options;
-    const bool getOrSet = context.Is(TunectlCommand::Get) || context.Is(TunectlCommand::Set);
-    if (uint32_t parsed = 0; getOrSet) {
-        if (!host::ParseU32(o.idText, parsed))
-            return Usage("\"" + o.idText + "\" is not an item id (decimal or 0x hex)");
-        context.id = static_cast<ItemId>(parsed);
-    }
-    if (context.Is(TunectlCommand::Set) && !host::ParseInteger(o.valueText, INT32_MIN, UINT32_MAX, context.value))
-        return Usage("\"" + o.valueText + "\" is not a 32-bit value (decimal or 0x hex, - for negative)");
+    // Item ids, names and values are read once the plug-in is loaded: names and labels are its own.
     for (const std::string& text : o.sensorTexts) {
         SensorSetting setting;
         if (std::string error; !ParseSensorSetting(text, setting, error)) return Usage(error);

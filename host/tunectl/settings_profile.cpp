@@ -8,7 +8,10 @@
 #include "host/common/files.h"
 #include "host/common/numbers.h"
 #include "host/tunectl/item_coupling.h"
+#include "host/tunectl/item_set.h"
 #include "host/tunectl/item_view.h"
+#include "host/tunectl/value_input.h"
+#include "host/tunectl/value_rule.h"
 #include "nlohmann/json.hpp"
 
 namespace {
@@ -21,44 +24,59 @@ constexpr uint32_t kNotWritable = ITEM_FLAG_READONLY | ITEM_FLAG_HIDDEN | ITEM_F
 bool Succeeded(int32_t status) { return status == STATUS_OK || status == (STATUS_OK | STATUS_DEFAULT); }
 bool Writable(const ItemDescriptor& d) { return (d.flags & kNotWritable) == 0; }
 
-// The values an item takes: its indices where it has a count, else its limits where it has them.
-struct ValueRange {
-    int64_t low, high;
-};
-std::optional<ValueRange> RangeOf(const ItemDescriptor& d) {
-    if (d.count > 0) return ValueRange{0, int64_t{d.count} - 1};
-    if (d.lowerLimit != 0 || d.upperLimit != 0) return ValueRange{d.lowerLimit, d.upperLimit};
-    return std::nullopt;
-}
-
 std::string NameOf(const ItemView& item) { return item.name.value_or("(no name)"); }
 
 struct Registered {
     NemloEntry entry;
     ItemView item;
+    std::vector<ItemView> groups;  // a core ratio read with each core group selected
 };
 
+// A value the item holds outside what the value rule lets a set send.
 bool OutsideRange(const ItemView& item) {
-    const auto range = RangeOf(item.descriptor);
-    return range && (item.value < range->low || item.value > range->high);
+    const ValueRule rule = RuleOf(item.descriptor);
+    return rule.ranged && !Accepts(rule, item.value);
 }
 std::string RangeText(const ItemDescriptor& d) {
-    const auto range = RangeOf(d);
-    return range ? std::to_string(range->low) + ".." + std::to_string(range->high) : "-";
+    const ValueRule rule = RuleOf(d);
+    return rule.ranged ? std::to_string(rule.low) + ".." + std::to_string(rule.high) : "-";
 }
 
 std::vector<Registered> RegisteredItems() {
     std::vector<Registered> all;
     NemloEntry entry;
-    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) all.push_back({entry, ReadItem(entry)});
+    for (uint32_t i = 0; NemloEntryAt(i, &entry) == 0; ++i) {
+        Registered r{entry, ReadItem(entry), {}};
+        for (int g = 0; g < GroupCount(r.item.descriptor.id); ++g) r.groups.push_back(ReadGroup(entry, g));
+        all.push_back(std::move(r));
+    }
     return all;
 }
 
+// One value a profile entry asks for: of the item, or of one of its core groups.
+struct Target {
+    int group = -1;  // -1: the item has no groups
+    SetValue value;
+};
+
 // One entry of a profile that passed every check.
 struct Wanted {
-    size_t entry;  // its place in the file, for messages
-    int32_t value;
+    size_t entry = 0;  // its place in the file, for messages
+    std::vector<Target> targets;  // none: the entry asks for nothing that can be set (an old internal-voltage entry)
 };
+
+// The item as read for one target: with its group selected, for a core ratio.
+const ItemView& Current(const Registered& r, int group) {
+    return group >= 0 && static_cast<size_t>(group) < r.groups.size() ? r.groups[group] : r.item;
+}
+
+// A refusal of value_input ("0x03060013 Performance Core Ratio: 56 is outside ...") for an entry:
+// "entry 3 (0x03060013) Performance Core Ratio: value 56 is outside ...".
+std::string EntryRefusal(const std::string& named, const std::string& refusal, const std::string& what) {
+    const size_t colon = refusal.find(": ");
+    return named + refusal.substr(10, colon == std::string::npos ? 0 : colon - 10) + ": " + what + " " +
+           (colon == std::string::npos ? refusal : refusal.substr(colon + 2));
+}
 
 // Checks the whole document against the registered items: the wanted value of each id, or the
 // list of what is wrong with the file.
@@ -98,25 +116,66 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
                              FlagsText(d.flags) + ")");
             continue;
         }
-        const auto& given = e["value"];
-        const bool fits = given.is_number_unsigned() ? given.get<uint64_t>() <= uint64_t{INT32_MAX}
-                                                     : given.get<int64_t>() >= INT32_MIN && given.get<int64_t>() <= INT32_MAX;
-        const int64_t v = fits ? given.get<int64_t>() : 0;
-        const auto range = RangeOf(d);
+        const ItemView& item = found->item;
+        const std::string label = named + " " + NameOf(item);
         // What the item holds already is nothing to set, wherever it lies: a board may hold a value
         // outside what its item offers, and a profile saved there must apply there.
-        const bool held = fits && Succeeded(found->item.status) && v == found->item.value;
-        if (!fits || (!held && range && (v < range->low || v > range->high))) {
-            errors.push_back(named + " " + NameOf(found->item) + ": value " + given.dump() + " is outside " +
-                             (range ? std::to_string(range->low) + ".." + std::to_string(range->high)
-                                    : std::string("a 32-bit value")));
-            continue;
+        Wanted w;
+        w.entry = n;
+        bool wrong = false;
+        auto take = [&](int group, const nlohmann::json& given, const std::string& what) {
+            const ItemView& current = Current(*found, group);
+            const bool held = given.is_number_integer() && Succeeded(current.status) &&
+                              (given.is_number_unsigned() ? given.get<uint64_t>() <= uint64_t{INT32_MAX} : true) &&
+                              given.get<int64_t>() == current.value;
+            if (held) {
+                // Still wanted: a set of another item may change it before this one's turn.
+                SetValue v;
+                v.value = current.value;
+                w.targets.push_back({group, v});
+                return;
+            }
+            const ValueInput input = ParseValueJson(current, given);
+            if (!input.value) {
+                errors.push_back(EntryRefusal(named, input.refusal, what));
+                wrong = true;
+                return;
+            }
+            w.targets.push_back({group, *input.value});
+        };
+        if (TakesSettingList(d.id)) {
+            // The value word means nothing to these items; their settings are the entry's "settings".
+            if (e.contains("settings")) {
+                const ValueInput input = ParseValueJson(item, e["settings"]);
+                if (!input.value) {
+                    errors.push_back(EntryRefusal(named, input.refusal, "settings"));
+                    continue;
+                }
+                w.targets.push_back({-1, *input.value});
+            }
+        } else if (!found->groups.empty()) {
+            // A core ratio: each group's value, or the value of group 0 in a profile that has no groups.
+            if (e.contains("groups")) {
+                const auto& groups = e["groups"];
+                if (!groups.is_array() || groups.size() > found->groups.size()) {
+                    errors.push_back(label + ": \"groups\" is not an array of at most " +
+                                     std::to_string(found->groups.size()) + " values, one a core group");
+                    continue;
+                }
+                for (size_t g = 0; g < groups.size(); ++g)
+                    take(static_cast<int>(g), groups[g], "group " + std::to_string(g) + " value");
+            } else {
+                take(0, e["value"], "value");
+            }
+        } else {
+            take(-1, e["value"], "value");
         }
+        if (wrong) continue;
         if (wanted.count(id) != 0) {
             errors.push_back(named + ": the id stands in entry " + std::to_string(wanted[id].entry) + " already");
             continue;
         }
-        wanted[id] = Wanted{n, static_cast<int32_t>(v)};
+        wanted[id] = w;
     }
     return wanted;
 }
@@ -144,6 +203,13 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         e["id"] = id;
         e["name"] = item.name ? nlohmann::ordered_json(*item.name) : nlohmann::ordered_json(nullptr);
         e["value"] = item.value;
+        // Every core group's ratio, and an internal voltage's settings (as the indexes the item takes).
+        if (!r.groups.empty()) {
+            nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+            for (const ItemView& g : r.groups) groups.push_back(g.value);
+            e["groups"] = groups;
+        }
+        if (TakesSettingList(item.descriptor.id)) e["settings"] = SettingsJson(item, false);
         if (const auto physical = PhysicalText(item)) e["physical"] = *physical;
         doc["items"].push_back(e);
         if (OutsideRange(item)) {
@@ -213,36 +279,86 @@ struct Applied {
     nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
     std::vector<std::string> failures;
     std::vector<Registered*> failed;  // beside `failures`
-    std::vector<Registered*> set;     // in the order they were set
+    std::vector<Registered*> set;     // in the order they were set, beside `changes`
+    std::vector<std::vector<Target>> setTargets;
     std::vector<std::string> notHeld;
 };
 
-// Sets one item of the profile to `to` and tells it (a line, without --json), into `applied`.
-void SetOne(Registered& r, int32_t to, const ProfileApplyOptions& options, Applied& applied) {
+// What a target asks for: the value, or the setting list's indexes by name.
+nlohmann::ordered_json ValueJson(const SetValue& v) {
+    if (!v.hasSettings) return v.value;
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const SettingPair& p : v.settings) j[SettingName(p.key)] = p.value;
+    return j;
+}
+
+// What the item holds, in the form of what a target asks for.
+nlohmann::ordered_json HeldJson(const ItemView& item, const SetValue& like) {
+    if (!Succeeded(item.status)) return nullptr;
+    if (!like.hasSettings) return item.value;
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const SettingPair& p : like.settings)
+        for (const SubSettingView& s : item.settings)
+            if (s.key == p.key) j[SettingName(p.key)] = s.value;
+    return j;
+}
+
+std::string HeldText(const ItemView& item, const SetValue& like) {
+    if (!Succeeded(item.status)) return "unreadable";
+    if (!like.hasSettings) return std::to_string(item.value);
+    return PhysicalText(item).value_or("-");
+}
+
+// Sets one item of the profile to its targets (a core ratio's groups staged and committed at once)
+// and tells it (a line, without --json), into `applied`.
+void SetOne(Registered& r, const std::vector<Target>& targets, const ProfileApplyOptions& options, Applied& applied) {
     const std::string id = IdText(r.item.descriptor.id);
+    const bool grouped = targets.front().group >= 0;
     nlohmann::ordered_json c;
     c["id"] = id;
     c["name"] = NameOf(r.item);
-    c["from"] = Succeeded(r.item.status) ? nlohmann::ordered_json(r.item.value) : nlohmann::ordered_json(nullptr);
-    c["to"] = to;
-    if (!options.json)
-        std::cout << (options.dryRun ? "would set " : "set ") << id << " " << NameOf(r.item) << ": "
-                  << (Succeeded(r.item.status) ? std::to_string(r.item.value) : "unreadable") << " -> " << to;
+    const Target& first = targets.front();
+    c["from"] = HeldJson(Current(r, first.group), first.value);
+    c["to"] = ValueJson(first.value);
+    if (grouped) {
+        nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+        for (const Target& t : targets)
+            groups.push_back({{"group", t.group}, {"from", HeldJson(Current(r, t.group), t.value)}, {"to", t.value.value}});
+        c["groups"] = groups;
+    }
+    if (!options.json) {
+        std::cout << (options.dryRun ? "would set " : "set ") << id << " " << NameOf(r.item) << ": ";
+        for (size_t n = 0; n < targets.size(); ++n) {
+            const Target& t = targets[n];
+            if (grouped) std::cout << (n ? ", " : "") << "group " << t.group << " ";
+            std::cout << HeldText(Current(r, t.group), t.value) << " -> " << WantedText(Current(r, t.group), t.value);
+        }
+    }
     if (!options.dryRun) {
-        ItemStatus status{};
-        status.value = to;
-        status.operation = options.operation;
-        r.entry.set(&status);
-        c["status"] = status.status;
-        if (!Succeeded(status.status)) {
-            applied.failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(status.status));
+        SetRequest request;
+        request.id = r.item.descriptor.id;
+        request.operation = options.operation;
+        request.value = first.value;
+        if (grouped)
+            for (const Target& t : targets) request.groups.push_back({t.group, t.value});
+        const SetResult result = RunSet(request);
+        c["status"] = result.status;
+        if (!result.Succeeded()) {
+            applied.failures.push_back(id + " " + NameOf(r.item) + ": " + StatusText(result.status));
             applied.failed.push_back(&r);
         }
-        if (!options.json) std::cout << ": " << StatusText(status.status);
+        if (!options.json) std::cout << ": " << StatusText(result.status);
         applied.set.push_back(&r);
+        applied.setTargets.push_back(targets);
     }
     if (!options.json) std::cout << "\n";
     applied.changes.push_back(c);
+}
+
+// The item read again for each of its targets (each group of a core ratio).
+void Reread(Registered& r) {
+    r.item = ReadItem(r.entry);
+    for (size_t g = 0; g < r.groups.size(); ++g) r.groups[g] = ReadGroup(r.entry, static_cast<int>(g));
 }
 
 // The profile's items (`entries`, in registration order) set in the order to set them: an item that
@@ -253,33 +369,42 @@ void SetItems(const std::vector<Registered*>& entries, const std::map<ItemId, Wa
     for (const Registered* r : entries) ids.push_back(r->item.descriptor.id);
     for (const size_t index : SetOrder(ids)) {
         Registered& r = *entries[index];
-        const int32_t to = wanted.at(r.item.descriptor.id).value;
+        const Wanted& w = wanted.at(r.item.descriptor.id);
         if (HoldsNoSetting(r.item.descriptor.id)) {
             applied.skipped.push_back(IdText(r.item.descriptor.id) + " " + NameOf(r.item));
             continue;
         }
         // A set may have changed what the item holds since it was read.
-        if (!applied.set.empty() && !options.dryRun) r.item = ReadItem(r.entry);
-        if (Succeeded(r.item.status) && r.item.value == to) continue;
-        SetOne(r, to, options, applied);
+        if (!applied.set.empty() && !options.dryRun) Reread(r);
+        std::vector<Target> differ;
+        for (const Target& t : w.targets)
+            if (!Holds(Current(r, t.group), t.value)) differ.push_back(t);
+        if (!differ.empty()) SetOne(r, differ, options, applied);
     }
 }
 
 // What the board holds now: every item of the profile is read back once anything was set.
-void ReadBack(const std::vector<Registered*>& entries, const std::map<ItemId, Wanted>& wanted, Applied& applied) {
+void ReadEveryItemBack(const std::vector<Registered*>& entries, const std::map<ItemId, Wanted>& wanted, Applied& applied) {
     if (applied.set.empty()) return;
     for (Registered* r : entries) {
         if (HoldsNoSetting(r->item.descriptor.id)) continue;
-        r->item = ReadItem(r->entry);
-        const int32_t to = wanted.at(r->item.descriptor.id).value;
-        if (Succeeded(r->item.status) && r->item.value == to) continue;
-        applied.notHeld.push_back(IdText(r->item.descriptor.id) + " " + NameOf(r->item) + ": wants " +
-                                  std::to_string(to) + ", " + ReadBackText(r->item));
+        Reread(*r);
+        for (const Target& t : wanted.at(r->item.descriptor.id).targets) {
+            const ItemView& now = Current(*r, t.group);
+            if (Holds(now, t.value)) continue;
+            const std::string group = t.group >= 0 ? " group " + std::to_string(t.group) : "";
+            const std::string wants = t.value.hasSettings ? WantedText(now, t.value) : std::to_string(t.value.value);
+            applied.notHeld.push_back(IdText(r->item.descriptor.id) + " " + NameOf(r->item) + group + ": wants " + wants +
+                                      ", " + ReadBackText(now));
+        }
     }
     for (size_t n = 0; n < applied.set.size(); ++n) {
-        const ItemView& now = applied.set[n]->item;
-        applied.changes[n]["now"] =
-            Succeeded(now.status) ? nlohmann::ordered_json(now.value) : nlohmann::ordered_json(nullptr);
+        const Registered& r = *applied.set[n];
+        const std::vector<Target>& targets = applied.setTargets[n];
+        applied.changes[n]["now"] = HeldJson(Current(r, targets.front().group), targets.front().value);
+        if (targets.front().group >= 0)
+            for (size_t t = 0; t < targets.size(); ++t)
+                applied.changes[n]["groups"][t]["now"] = HeldJson(Current(r, targets[t].group), targets[t].value);
     }
 }
 
@@ -329,7 +454,7 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
         if (wanted->count(r.item.descriptor.id) != 0) entries.push_back(&r);
     Applied applied;
     SetItems(entries, *wanted, options, applied);
-    ReadBack(entries, *wanted, applied);
+    ReadEveryItemBack(entries, *wanted, applied);
     if (options.json) TellAppliedJson(path, options, applied);
     else TellAppliedText(applied);
     return applied.failures.empty() && applied.notHeld.empty() ? kExitOk : kExitItemFailed;

@@ -24,8 +24,6 @@ struct ToolContext {
 
     const TunectlOptions& options;
     // Read from the options before the board is touched.
-    ItemId id = 0;
-    int64_t value = 0;
     std::vector<SensorSetting> sensorSettings;
     WatchPlan watch;
 

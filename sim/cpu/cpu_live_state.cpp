@@ -8,27 +8,23 @@
 namespace sim {
 
 // A command still running when the state was saved goes on running on the board's clock, which
-// the state keeps too; only its start in real time (the Windows build's wait) starts over. One that
-// has had its time is done: when it ended is no part of the register.
+// the state keeps too. One that has had its time is done: when it ended is no part of the register.
 void OcMailbox::LiveState(StateFields& fields) {
     for (oc::Domain& d : domains_) fields.Field(d.vfSettings);
     fields.Field(fivr_);
     fields.Field(avx_);
     fields.Field(baseClockKhz_);
     fields.Field(image_);
-    const bool running = busy_ && board_->NowUs() < busyUntilUs_;
+    const bool running = busy_ && !CommandDone();
     bool busy = running;
-    uint64_t inFlight = running ? inFlight_ : 0, until = running ? busyUntilUs_ : 0, latency = running ? latencyUs_ : 0;
+    uint64_t inFlight = running ? inFlight_ : 0, until = running ? busyUntilUs_ : 0;
     fields.Field(busy);
     fields.Field(inFlight);
-    fields.Field(until);
-    fields.Field(latency);  // not how a fault showed the register mid-update: faults are per run
+    fields.Field(until);  // not how a fault showed the register mid-update: faults are per run
     if (!fields.Loading()) return;
     busy_ = busy;
     inFlight_ = inFlight;
     busyUntilUs_ = until;
-    latencyUs_ = latency;
-    startedRealUs_ = 0;
 }
 
 // The energy counter runs with the board's clock, which the state keeps too.

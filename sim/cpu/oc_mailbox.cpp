@@ -1,7 +1,5 @@
 #include "sim/cpu/oc_mailbox.h"
 
-#include <chrono>
-
 #include "sim/core/board.h"
 #include "sim/core/cost_model.h"
 #include "sim/core/received_log.h"
@@ -47,21 +45,9 @@ int32_t FixedToMillivolts(int32_t units) {
     return units < 0 ? -mv : mv;
 }
 
-int64_t RealTimeUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
-bool OcMailbox::CommandDone() const {
-    if (board_->NowUs() >= busyUntilUs_) return true;
-#if defined(_WIN32)
-    return RealTimeUs() - startedRealUs_ >= static_cast<int64_t>(latencyUs_);
-#else
-    return false;
-#endif
-}
+bool OcMailbox::CommandDone() const { return board_->NowUs() >= busyUntilUs_; }
 
 void OcMailbox::Attach(Board& board) {
     board_ = &board;
@@ -123,9 +109,7 @@ void OcMailbox::Write(uint32_t, uint64_t value) {
     inFlight_ = value;
     image_ = (value & 0x00FFFF0000000000ull) | uint64_t{reply.completion} << 32 | reply.data;
     busy_ = true;
-    latencyUs_ = Latency(command);
-    busyUntilUs_ = board_->NowUs() + latencyUs_;
-    startedRealUs_ = RealTimeUs();
+    busyUntilUs_ = board_->NowUs() + Latency(command);
 }
 
 bool OcMailbox::RailMillivolts(unsigned domain, int32_t& millivolts) const {

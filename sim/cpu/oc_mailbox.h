@@ -96,8 +96,7 @@ private:
     };
     Reply Run(uint8_t command, uint8_t domain, uint8_t subIndex, uint32_t data);
     Reply WriteVfSettings(uint8_t domain, uint32_t data);
-    // The running command has had its time: on the board's clock, or (under Windows, where the
-    // OS's Sleep is real and the board's clock does not see it) in real time.
+    // The running command has had its time on the board's clock.
     bool CommandDone() const;
     static bool IsWrite(uint8_t command);
     static uint64_t Latency(uint8_t command);
@@ -111,8 +110,6 @@ private:
     uint64_t image_ = 0;     // what a read shows once the command has run
     uint64_t inFlight_ = 0;  // the image as written, shown while busy
     uint64_t busyUntilUs_ = 0;
-    uint64_t latencyUs_ = 0;
-    int64_t startedRealUs_ = 0;
     bool busy_ = false;
     uint32_t unsettledReads_ = 0;
 

@@ -1,11 +1,11 @@
 // The Windows services the libraries use, answered by the simulated board
-// under their Windows names (Linux builds only; under Wine, Windows answers).
+// under their Windows names (Linux builds; under Windows, os_imports_windows.cpp binds the libraries' imports of them).
 #include <cstdint>
 #include <cstring>
 
 #include "platform/callconv.h"
 #include "sim/core/board.h"
-#include "sim/firmware/firmware_table_service.h"
+#include "sim/driver/simulated_kernel.h"
 #include "sim/firmware/global_lock_firmware.h"
 
 using sim::Board;
@@ -30,9 +30,8 @@ KEXPORT void* KSTDCALL LoadLibraryA(const char* name) {
 
 KEXPORT void* KSTDCALL GetProcAddress(void* module, const char* name) {
     if (module != &g_kernelModule || name == nullptr) return nullptr;
-    if (std::strcmp(name, "GetSystemFirmwareTable") == 0 && Board::Instance().Profile().firmwareTableService)
-        return reinterpret_cast<void*>(sim::FirmwareTableServiceEntry());
-    return nullptr;
+    void* proc = nullptr;
+    return sim::SimulatedKernelProc(name, &proc) ? proc : nullptr;
 }
 
 KEXPORT uint32_t KSTDCALL InterlockedCompareExchange(volatile uint32_t* target, uint32_t exchange,

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "nlohmann/json.hpp"
 #include "tests/host/run_tool.h"
@@ -50,14 +52,35 @@ TEST(Tunectl, JsonListHasEveryRegisteredItemWithItsWords) {
         EXPECT_TRUE(header.contains(key)) << key;
 }
 
+// The rows of a text list: the lines between the header and the blank line before the legend.
+std::vector<std::string> TableRows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line) && !line.empty()) rows.push_back(line);
+    return rows;
+}
+
 TEST(Tunectl, TextListIsATableWithOneRowPerItem) {
-    const RunResult r = Tunectl("list");
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("New CPU Installed"), std::string::npos);
-    size_t lines = 0;
-    for (char c : r.out) lines += c == '\n';
-    const size_t items = nlohmann::json::parse(Tunectl("--json list").out).size();
-    EXPECT_EQ(lines, 1 + items);  // a header, then one row per item
+    const nlohmann::json items = nlohmann::json::parse(Tunectl("--json list").out);
+    const RunResult all = Tunectl("list --all");
+    ASSERT_EQ(all.exitCode, 0);
+    EXPECT_NE(all.out.find("New CPU Installed"), std::string::npos);
+    EXPECT_EQ(TableRows(all.out).size(), items.size()) << "with --all, one row per registered item";
+    // Without --all a terminal gets what a person sets and reads: no hidden item, no row without a name.
+    std::vector<std::string> shown;
+    for (const auto& item : items)
+        if (!(item["flags"].get<uint32_t>() & 0x40000000u) && item["name"].is_string()) shown.push_back(item["id"]);
+    const RunResult list = Tunectl("list");
+    ASSERT_EQ(list.exitCode, 0);
+    std::vector<std::string> ids;
+    for (const auto& row : TableRows(list.out)) ids.push_back(row.substr(0, 10));
+    EXPECT_EQ(ids, shown);
+    EXPECT_LT(shown.size(), items.size());
+    // The legend of the flag and status words under the table.
+    for (const char* word : {"Flags: H hidden", "R read-only", "Status: 1 ok", "0x21 ok,default", "2 unsupported"})
+        EXPECT_NE(list.out.find(word), std::string::npos) << word;
 }
 
 TEST(Tunectl, ExitCodesTellSuccessFailureAndUsage) {
@@ -90,11 +113,12 @@ TEST(Tunectl, AValueOutsideTheRangeFailsWithoutAnyAccess) {
     const std::string state = std::string(folder) + "/s";
     ASSERT_EQ(tool_test::Run(TUNECTL_PATH, {"--state", state, "get", "0x00060001"}).exitCode, 0);
     const std::vector<uint8_t> before = tool_test::Slurp(state);
+    // --raw: past the tool's own check, to the item's.
     const std::vector<std::vector<std::string>> sets = {
-        {"set", "0x030600F0", "8"},           {"set", "0x030600F0", "254"},
-        {"set", "0x030600F5", "4"},           {"set", "0x030600F5", "-2147483648"},
-        {"set", "0x0B060081", "-1"},          {"set", "0x0B060081", "4096"},
-        {"set", "0x0B060080", "2"},           {"--fault", "map_failure:85:1", "set", "0x0B060080", "-2147483648"},
+        {"set", "--raw", "0x030600F0", "8"},   {"set", "--raw", "0x030600F0", "254"},
+        {"set", "--raw", "0x030600F5", "4"},   {"set", "--raw", "0x030600F5", "-2147483648"},
+        {"set", "--raw", "0x0B060081", "-1"},  {"set", "--raw", "0x0B060081", "4096"},
+        {"set", "--raw", "0x0B060080", "2"},   {"--fault", "map_failure:85:1", "set", "--raw", "0x0B060080", "-2147483648"},
     };
     for (const auto& set : sets) {
         std::vector<std::string> args = {"--state", state, "--json", "--stats"};

@@ -1,14 +1,13 @@
 # romflash.exe under Wine: make a capsule from the board's image, then check it;
 # the module must accept it and leave the validation run's block total.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 set(capsule ${WORK}/wine_check.cap)
 file(REMOVE ${capsule})
-execute_process(COMMAND ${WINE} ${ROMFLASH} make-capsule ${capsule} --changed-blocks 3
-                RESULT_VARIABLE made OUTPUT_QUIET ERROR_VARIABLE made_err)
+wine_run(made made_out made_err COMMAND ${ROMFLASH} make-capsule ${capsule} --changed-blocks 3)
 if(NOT made EQUAL 0 OR NOT EXISTS ${capsule})
   message(FATAL_ERROR "make-capsule failed (${made}): ${made_err}")
 endif()
-execute_process(COMMAND ${WINE} ${ROMFLASH} --json check ${capsule}
-                RESULT_VARIABLE checked OUTPUT_VARIABLE out ERROR_VARIABLE err)
+wine_run(checked out err COMMAND ${ROMFLASH} --json check ${capsule})
 if(NOT checked EQUAL 0)
   message(FATAL_ERROR "check failed (${checked}): ${out} ${err}")
 endif()

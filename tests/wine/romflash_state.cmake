@@ -2,13 +2,14 @@
 # whole beside its name with nothing left over but the copy of the board's
 # records, which puts them back after a cut update; a damaged state refused
 # and left as it is, a folder refused as a capsule.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 set(dir ${WORK}/wine_state)
 file(REMOVE_RECURSE ${dir})
 file(MAKE_DIRECTORY ${dir})
 set(state ${dir}/board.state)
 
 function(run expected_exit)
-  execute_process(COMMAND ${WINE} ${ROMFLASH} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  wine_run(rc out err COMMAND ${ROMFLASH} ${ARGN})
   if(NOT rc EQUAL expected_exit)
     message(FATAL_ERROR "romflash ${ARGN}: exit ${rc}, expected ${expected_exit}\n${out}\n${err}")
   endif()

@@ -1,0 +1,18 @@
+# cmake -DWINE=wine -P wine_command.cmake -- program args...: a Windows program under Wine as a test
+# runs it, its output passed on and its exit status returned (see wine_run.cmake for why through files).
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
+set(command "")
+set(past_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(past_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(past_separator TRUE)
+  endif()
+endforeach()
+wine_run(rc out err COMMAND ${command})
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${out}${err}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${command}: exit ${rc}")
+endif()
