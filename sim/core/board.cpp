@@ -18,7 +18,7 @@ namespace {
 uint64_t g_builds = 0;
 constexpr std::string_view kClockSection = "board-clock";
 
-// The checksum of the sections as the file's, the live ones with their clocked fields zero: only
+// The checksum of the sections as the file's, the live ones with their transient fields zero: only
 // the small live sections are hashed again.
 StateChecksum ContentChecksum(std::span<const StateSection> sections, std::vector<StateChecksum> checksums,
                               std::span<const std::vector<uint8_t>* const> liveContents) {
@@ -149,8 +149,8 @@ StatePieces Board::StateImagePieces(std::vector<std::vector<uint8_t>>& copies) c
 }
 
 void Board::ClockFields(StateFields& fields, uint64_t& nowUs, uint32_t& tickBase) {
-    fields.Clocked(nowUs);
-    fields.Clocked(tickBase);
+    fields.Transient(nowUs);
+    fields.Transient(tickBase);
 }
 
 std::vector<uint8_t> Board::StateImage() const {
@@ -206,7 +206,7 @@ bool Board::LoadStateImage(std::span<const uint8_t> file, std::string& error) {
                 " bytes) does not fit this board";
         return false;
     };
-    // The contents of the live sections (their clocked fields zero) come from the checks' walks.
+    // The contents of the live sections (their transient fields zero) come from the checks' walks.
     std::vector<std::vector<uint8_t>> liveContents(decoded.sections.size());
     std::vector<bool> live(decoded.sections.size(), false);
     const auto contentOf = [&decoded, &liveContents](const StateSection& s) -> std::vector<uint8_t>& {

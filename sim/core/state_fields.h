@@ -22,8 +22,8 @@ public:
     // Reads them from `in`: Check only looks whether they fit, Load takes them.
     StateFields(std::span<const uint8_t> in, Mode mode) : mode_(mode), in_(in) {}
 
-    // Also gives, in `content`, the section's bytes with every clocked field zero: what tells whether
-    // a device changed other than by the passing of the board's time.
+    // Also gives, in `content`, the section's bytes with every transient field zero: what tells
+    // whether a device changed other than by the passing of time or by the traffic through it.
     void KeepContent(std::vector<uint8_t>& content) { content_ = &content; }
 
     // A load walk that has found every field so far of its form (the section was checked whole first).
@@ -47,13 +47,14 @@ public:
             if (mode_ == Mode::Load && fits_) value = static_cast<T>(u);
         }
     }
-    // A field that runs with the board's clock (the clock itself, an energy counter): a state whose
-    // only change is in such fields holds the same board.
+    // A field that changes with time or with every access rather than by a setting: the board's
+    // clock, an energy counter, a reply or transfer register, an index latch. It is kept like any
+    // other; a state whose only change is in such fields holds the same board.
     template <typename T>
-    void Clocked(T& value) {
-        clocked_ = true;
+    void Transient(T& value) {
+        transient_ = true;
         Field(value);
-        clocked_ = false;
+        transient_ = false;
     }
     template <typename T, size_t N>
     void Fields(std::array<T, N>& values) {
@@ -108,13 +109,13 @@ private:
     void Content(U u) {
         if (content_ == nullptr) return;
         for (size_t i = 0; i < sizeof(U); ++i)
-            content_->push_back(clocked_ ? 0 : static_cast<uint8_t>(uint64_t{u} >> (8 * i)));
+            content_->push_back(transient_ ? 0 : static_cast<uint8_t>(uint64_t{u} >> (8 * i)));
     }
 
     Mode mode_;
     std::vector<uint8_t>* out_ = nullptr;
     std::vector<uint8_t>* content_ = nullptr;
-    bool clocked_ = false;
+    bool transient_ = false;
     std::span<const uint8_t> in_;
     size_t used_ = 0;
     uint64_t last_ = 0;  // the raw value of the field read last

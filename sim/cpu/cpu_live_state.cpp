@@ -14,13 +14,14 @@ void OcMailbox::LiveState(StateFields& fields) {
     fields.Field(fivr_);
     fields.Field(avx_);
     fields.Field(baseClockKhz_);
-    fields.Field(image_);
+    // The register's reply and a command under way are traffic, not settings.
+    fields.Transient(image_);
     const bool running = busy_ && !CommandDone();
     bool busy = running;
     uint64_t inFlight = running ? inFlight_ : 0, until = running ? busyUntilUs_ : 0;
-    fields.Field(busy);
-    fields.Field(inFlight);
-    fields.Field(until);  // not how a fault showed the register mid-update: faults are per run
+    fields.Transient(busy);
+    fields.Transient(inFlight);
+    fields.Transient(until);  // not how a fault showed the register mid-update: faults are per run
     if (!fields.Loading()) return;
     busy_ = busy;
     inFlight_ = inFlight;
@@ -30,9 +31,9 @@ void OcMailbox::LiveState(StateFields& fields) {
 // The energy counter runs with the board's clock, which the state keeps too.
 void PackagePowerRegisters::LiveState(StateFields& fields) {
     fields.Field(limits_);
-    fields.Clocked(counter_);
-    fields.Clocked(remainder_);
-    fields.Clocked(integratedUs_);
+    fields.Transient(counter_);
+    fields.Transient(remainder_);
+    fields.Transient(integratedUs_);
 }
 
 }  // namespace sim

@@ -13,19 +13,22 @@ namespace sim {
 void SmbusRegisterFile::RegisterFields(StateFields& fields) { fields.Fields(regs_); }
 
 // A transaction under way when the state was saved completes at its time on the board's clock,
-// which the state keeps too; when the last one that completed did so is no part of a register.
+// which the state keeps too; when the last one that completed did so is no part of a register. The
+// status, the transfer registers and the transaction are the bus's traffic; the semaphore and the
+// auxiliary control are held settings.
 void SmbusHostController::LiveState(StateFields& fields) {
-    fields.Field(status_);
+    fields.Transient(status_);
     fields.Field(inUse_);
-    for (uint8_t* reg : {&control_, &command_, &slaveAddress_, &data0_, &data1_, &auxControl_}) fields.Field(*reg);
-    fields.Field(transactionRunning_);
+    for (uint8_t* reg : {&control_, &command_, &slaveAddress_, &data0_, &data1_}) fields.Transient(*reg);
+    fields.Field(auxControl_);
+    fields.Transient(transactionRunning_);
     uint64_t completion = transactionRunning_ ? completionUs_ : 0;
-    fields.Field(completion);
+    fields.Transient(completion);
     if (fields.Loading()) completionUs_ = completion;
     fields.Below(outcome_, static_cast<uint64_t>(Outcome::Lost) + 1);
-    fields.Field(readTransaction_);
-    fields.Field(wordTransaction_);
-    fields.Field(readData_);
+    fields.Transient(readTransaction_);
+    fields.Transient(wordTransaction_);
+    fields.Transient(readData_);
 }
 
 void VrController::LiveState(StateFields& fields) { RegisterFields(fields); }

@@ -7,15 +7,17 @@
 
 namespace sim {
 
+// The configuration key, the index latches and the monitor's bank selection are the access path,
+// which every program sets before it reads; the registers behind them are the chip's settings.
 void SuperIo::LiveState(StateFields& fields) {
-    fields.Field(configMode_);
-    fields.Field(firstKeySeen_);
-    fields.Field(index_);
-    fields.Field(ldn_);
+    fields.Transient(configMode_);
+    fields.Transient(firstKeySeen_);
+    fields.Transient(index_);
+    fields.Transient(ldn_);
     fields.Fields(global_);
     for (auto& device : device_) fields.Fields(device);
-    fields.Field(monitorIndex_);
-    fields.Field(bankSelect_);
+    fields.Transient(monitorIndex_);
+    fields.Transient(bankSelect_);
     for (auto& bank : banks_) fields.Fields(bank);
     watchdog_.LiveState(fields);
 }

@@ -38,9 +38,14 @@ protected:
         const nlohmann::json j = tool_test::Json(r);
         return j.contains("value") ? j["value"].get<int64_t>() : INT64_MIN;
     }
-    void Set(const std::string& id, int64_t value, const char* how) const {
+    // A set that reads back what it wrote; `readsBack` false: a --store whose running value changes
+    // only at the next start (told, exit status 1).
+    void Set(const std::string& id, int64_t value, const char* how, bool readsBack = true) const {
         const RunResult r = Tunectl({"set", id, std::to_string(value), how});
-        ASSERT_EQ(r.exitCode, 0) << id << " " << how << ": " << r.out << r.err;
+        ASSERT_EQ(r.exitCode, readsBack ? 0 : 1) << id << " " << how << ": " << r.out << r.err;
+        if (!readsBack) {
+            EXPECT_NE(r.err.find("may change only at the next start"), std::string::npos) << r.err;
+        }
     }
     void Reboot() const {
         const RunResult r = Tunectl({"reboot"});
@@ -147,7 +152,7 @@ TEST_F(WarmState, AStoredSettingIsWhatTheBiosProgramsAtPowerOn) {
     for (const StoredItem& item : kStoredItems) {
         SCOPED_TRACE(item.what);
         std::filesystem::remove(State());
-        Set(item.id, item.stored, "--store");
+        Set(item.id, item.stored, "--store", item.seenBeforeReboot);
         EXPECT_EQ(Get(item.id), item.seenBeforeReboot ? item.stored : item.powerOn);
         Reboot();
         EXPECT_EQ(Get(item.id), item.stored);
