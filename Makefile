@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BUILDS := $(addprefix build-,$(PRESETS))
 TESTS := $(addprefix test-,$(PRESETS))
 
-.PHONY: bootstrap demo test build clean fuzz bench $(BUILDS) $(TESTS) build-fuzz-i686 test-fuzz-i686
+.PHONY: bootstrap demo pictures test build clean fuzz bench $(BUILDS) $(TESTS) build-fuzz-i686 test-fuzz-i686
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -23,8 +23,18 @@ test-mingw-i686: build-linux-i686
 
 build: $(BUILDS)
 
-demo: build-linux-i686
+# Only what the demo runs: tunectl (with the plug-in it loads) and romflash (with its update module).
+DEMO_TARGETS := tunectl romflash
+demo: bootstrap
+	cmake --preset linux-i686 >/dev/null
+	cmake --build --preset linux-i686 -j $(JOBS) --target $(DEMO_TARGETS)
 	scripts/demo.sh
+
+# The README's pictures (docs/*.png), drawn with matplotlib from the tools' JSON; not part of make test.
+pictures: bootstrap
+	cmake --preset linux-i686 >/dev/null
+	cmake --build --preset linux-i686 -j $(JOBS) --target tunectl
+	scripts/pictures.sh
 
 test: $(TESTS) test-fuzz-i686
 

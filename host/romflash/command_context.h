@@ -41,7 +41,7 @@ struct CommandContext {
     // Read from the options before a file, the board or the module is touched.
     uint32_t callerId = 0, flags = 0, type = 0;
     CapsuleRecipe recipe;
-    std::vector<uint8_t> capsule;  // check and update
+    std::vector<uint8_t> capsule;  // check, update, verify and info
     sim::image::Signature signature = sim::image::Signature::Valid;
 
     host::BoardState state;
@@ -58,5 +58,7 @@ int UpdateCommand(CommandContext& context);
 int ReadCommand(CommandContext& context);
 int PreCheckCommand(CommandContext& context);
 int MakeCapsuleCommand(CommandContext& context);
+int InfoCommand(CommandContext& context);
+int VerifyCommand(CommandContext& context);  // the flash against the capsule; no module call
 
 }  // namespace romflash

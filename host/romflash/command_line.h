@@ -1,6 +1,7 @@
 // romflash's command line: the options and operands of every command, read
 // in one pass, and which command was asked for.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace romflash {
 
-enum class Command { Check, Update, Read, PreCheck, MakeCapsule, Reboot };
+enum class Command { Check, Update, Read, PreCheck, MakeCapsule, Info, Verify, Reboot };
 
 struct Options {
     Command command = Command::Check;
@@ -21,6 +22,9 @@ struct Options {
     bool backupGiven = false;
     std::string changedText = "0", seedText = "1", bsaText;  // make-capsule
     bool noSicf = false;
+    uint32_t namedFlags = 0;  // the bits of the named flag options, added to --flags
+    bool whole = false;       // read: all 32 MiB
+    bool force = false;       // update: write even when the flash already holds the image
 };
 
 // Nothing when the tool goes on with `options` filled, else its exit status (after --help or

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
+#include "flash/module_state.h"
 #include "host/common/files.h"
 #include "host/romflash/messages.h"
 
@@ -47,8 +49,22 @@ void PrintOutcome(const char* step, uint32_t code, const UpdateModule& m, const 
         *out.text << std::string(std::strlen(step) + 2, ' ') << host::FaultsInjectedText(*out.faults) << "\n";
 }
 
-void Advise(const Output& out, const char* text) {
-    (out.json ? std::cerr : *out.text) << "romflash: " << text << "\n";
+void Advise(const Output&, const char* text) {
+    std::cout.flush();  // after the results it follows
+    std::cerr << "romflash: " << text << "\n";
+}
+
+std::optional<IdentityCause> IdentityCauseAfter(uint32_t code) {
+    if (code != floq::kErrIdentityBlock) return std::nullopt;
+    return ProbeIdentityBlock();
+}
+
+void AddCause(Json& j, const std::optional<IdentityCause>& cause) {
+    if (cause) j["cause"] = IdentityCauseName(*cause);
+}
+
+void AdviseIdentityBlock(const Output& out, const std::optional<IdentityCause>& cause, bool reading) {
+    if (cause) Advise(out, IdentityBlockAdvice(*cause, reading));
 }
 
 void AdviseNotes(const Output& out, RecordBackup* backup) {

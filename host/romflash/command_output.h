@@ -2,8 +2,10 @@
 // lines for people, with the faults injected, and advice beside them.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "host/romflash/board_flash.h"
 #include "host/romflash/command_context.h"
 #include "nlohmann/json.hpp"
 
@@ -20,8 +22,14 @@ std::string OutputName(const std::string& path);
 Json Outcome(uint32_t code, const UpdateModule& m, const Output& out);
 // The module's text, or the code's meaning where the module left none, under `step`.
 void PrintOutcome(const char* step, uint32_t code, const UpdateModule& m, const Output& out);
-// Said where a person reads: with the text output, or beside the JSON document.
+// Said where a person reads, apart from the results: on stderr, in text mode too.
 void Advise(const Output& out, const char* text);
+// After `code` 0x80000010: why, from the flash mapped by romflash itself; nothing after other codes.
+std::optional<IdentityCause> IdentityCauseAfter(uint32_t code);
+// "cause" into the outcome `j`, where there is one.
+void AddCause(Json& j, const std::optional<IdentityCause>& cause);
+// The advice for the cause, where there is one.
+void AdviseIdentityBlock(const Output& out, const std::optional<IdentityCause>& cause, bool reading = false);
 // What the copy of the board's records has to say.
 void AdviseNotes(const Output& out, RecordBackup* backup);
 

@@ -59,9 +59,10 @@ std::optional<int> ReadOptions(Options& o, CommandContext& context) {
     if (std::string error; !host::CheckCommonOptions(o.common, error)) return Usage(error);
     if (!host::ParseU32(o.callerIdText, context.callerId)) return Bad("32-bit caller id", o.callerIdText);
     if (!host::ParseU32(o.flagsText, context.flags)) return Bad("32-bit flags word", o.flagsText);
+    context.flags |= o.namedFlags;
     if (context.Is(Command::Update) && (context.flags & floq::UPD_VALIDATE_ONLY))
-        return Usage("--flags " + o.flagsText + " has the validate-only bit 0x80000000, with which update would "
-                     "write nothing; use check to validate a capsule");
+        return Usage("the flags have the validate-only bit 0x80000000, with which update would write nothing; use "
+                     "check to validate a capsule");
     if (context.Is(Command::PreCheck) && !host::ParseU32(o.typeText, context.type))
         return Bad("pre-check type", o.typeText);
     if (o.backupGiven)
@@ -87,7 +88,8 @@ std::optional<int> ReadFiles(CommandContext& context) {
     // An output that would replace the state, a device or a FIFO is refused before anything is done.
     if (std::string error; WritesFile(context) && !host::CheckOutputFile(o.outPath, o.common.stateFile, error))
         return Usage(error + "; nothing was done");
-    if (context.Is(Command::Check) || context.Is(Command::Update)) {
+    if (context.Is(Command::Check) || context.Is(Command::Update) || context.Is(Command::Verify) ||
+        (context.Is(Command::Info) && !o.capsulePath.empty())) {
         FileResult file = ReadCapsuleFile(o.capsulePath);
         if (!file.error.empty()) return Usage(file.error + "; nothing was done");
         context.capsule = std::move(file.bytes);
@@ -160,7 +162,9 @@ int RunModuleCommand(CommandContext& context) {
             break;
         case Command::Read: exitCode = ReadCommand(context); break;
         case Command::PreCheck: exitCode = PreCheckCommand(context); break;
+        case Command::Info: exitCode = InfoCommand(context); break;
         case Command::MakeCapsule:
+        case Command::Verify:
         case Command::Reboot: break;
     }
     if (exitCode == kExitModuleFailed) AdviseSignature(context);
@@ -203,6 +207,7 @@ int main(int argc, char** argv) {
     if (context.Is(Command::Reboot)) return host::RebootBoard("romflash", context.state, options.common.json);
     PrepareOutput(context);
     if (context.Is(Command::MakeCapsule)) return EndCommand(context, MakeCapsuleCommand(context));
+    if (context.Is(Command::Verify)) return EndCommand(context, VerifyCommand(context));
     if (const auto exit = LoadModule(context)) return *exit;
     return EndCommand(context, RunModuleCommand(context));
 }

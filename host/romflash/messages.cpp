@@ -28,4 +28,33 @@ const char* CodeMeaning(uint32_t code) {
     }
 }
 
+const char* IdentityBlockAdvice(IdentityCause cause, bool reading) {
+    switch (cause) {
+        case IdentityCause::BlockLost:
+            return reading ? "The flash maps, and holds no boot identity block: the image cannot be read without "
+                             "one. An update with --skip-board-check (--flags 0x8, UPD_SKIP_BOARD_CHECK) writes it "
+                             "again."
+                           : "The flash maps, and holds no boot identity block, so the board checks cannot be made. "
+                             "An update with --skip-board-check (--flags 0x8, UPD_SKIP_BOARD_CHECK) skips them and "
+                             "writes the block again.";
+        case IdentityCause::FlashUnmapped:
+            return "The module could not read the board: the flash could not be mapped (a mapping or driver "
+                   "failure), so nothing is known of its boot identity block. Do not skip the board check: see "
+                   "that the hardware-access driver is loaded and runs, then run romflash again.";
+        case IdentityCause::BlockReadable:
+            return "The flash holds its boot identity block, but the module could not map the flash to read it (a "
+                   "mapping or driver failure). Do not skip the board check: run romflash again.";
+    }
+    return "";
+}
+
+const char* IdentityCauseName(IdentityCause cause) {
+    switch (cause) {
+        case IdentityCause::BlockLost: return "identity block lost";
+        case IdentityCause::FlashUnmapped: return "flash not mapped";
+        case IdentityCause::BlockReadable: return "identity block readable";
+    }
+    return "";
+}
+
 }  // namespace romflash

@@ -1,8 +1,10 @@
 // What romflash says about the module's return codes: each code's meaning
-// (shown in place of an empty FLOQ_message), and how to get out of the two
+// (shown in place of an empty FLOQ_message), and how to get out of the
 // states of the flash that need a person's next step.
 #pragma once
 #include <cstdint>
+
+#include "host/romflash/board_flash.h"
 
 namespace romflash {
 
@@ -14,9 +16,9 @@ inline constexpr char kInconsistentWarning[] =
     "Do not restart the board before an update has completed successfully. Run the update again; "
     "if it then stops with 0x80000010 (the boot identity block was lost), run it with --flags 0x8.";
 
-// After 0x80000010 from a check or an update.
-inline constexpr char kIdentityBlockRecovery[] =
-    "The flash holds no boot identity block the module can read, so the board checks cannot be made. "
-    "An update with --flags 0x8 (UPD_SKIP_BOARD_CHECK) skips them and writes the block again.";
+// After 0x80000010, by what romflash found when it mapped the flash itself; `reading`: after read.
+const char* IdentityBlockAdvice(IdentityCause cause, bool reading);
+// "identity block lost", "flash not mapped", "identity block readable"
+const char* IdentityCauseName(IdentityCause cause);
 
 }  // namespace romflash

@@ -1,5 +1,6 @@
 // romflash check, read and precheck: one call of the module each.
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "host/common/files.h"
 #include "host/romflash/command_output.h"
 #include "host/romflash/messages.h"
+#include "host/romflash/update_preview.h"
 
 namespace romflash {
 
@@ -16,11 +18,20 @@ int CheckCommand(CommandContext& context) {
     const Output& out = context.out;
     m.SetCallerId(context.callerId);
     const uint32_t r = m.checkImage(context.capsule.data(), kCallbackValue, context.flags);
-    if (out.json)
-        std::cout << Outcome(r, m, out).dump(2) << "\n";
-    else
+    const auto cause = IdentityCauseAfter(r);
+    // What the update would do, once the module has accepted the capsule.
+    const std::optional<UpdatePreview> preview =
+        r == floq::kOk ? PreviewUpdate(context.capsule, context.flags) : std::nullopt;
+    if (out.json) {
+        Json j = Outcome(r, m, out);
+        AddCause(j, cause);
+        if (preview) AddPreview(j, *preview);
+        std::cout << j.dump(2) << "\n";
+    } else {
         PrintOutcome("check", r, m, out);
-    if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
+        if (preview) PrintPreview(*preview, std::cout);
+    }
+    AdviseIdentityBlock(out, cause);
     return r == floq::kOk ? kExitOk : kExitModuleFailed;
 }
 
@@ -31,10 +42,19 @@ int ReadCommand(CommandContext& context) {
     uint32_t size = kImageSize;
     m.SetCallerId(context.callerId);
     const uint32_t r = m.getImage(image.data(), &size);
+    const auto cause = IdentityCauseAfter(r);
+    // The upper half holds every region the module reads; --whole keeps the buffer's 32 MiB.
+    const bool whole = context.options.whole;
+    const uint32_t from = whole ? 0 : floq::kUpperHalfOffset;
     const auto report = [&] {
         if (out.json) {
             Json j = Outcome(r, m, out);
+            AddCause(j, cause);
             j["size"] = size;
+            if (r == floq::kOk) {
+                j["savedFrom"] = from;
+                j["savedBytes"] = size - from;
+            }
             *out.text << j.dump(2) << "\n";
         } else {
             PrintOutcome("read", r, m, out);
@@ -42,22 +62,25 @@ int ReadCommand(CommandContext& context) {
     };
     if (r != floq::kOk) {
         report();
-        if (r == floq::kErrIdentityBlock)
-            Advise(out, "The image cannot be read while the flash holds no boot identity block; an update with "
-                        "--flags 0x8 (UPD_SKIP_BOARD_CHECK) writes it again.");
+        AdviseIdentityBlock(out, cause, true);
         return kExitModuleFailed;
     }
     // The module's success is told only once the image is where it was asked to go.
     std::string error;
     if (size > image.size()) size = static_cast<uint32_t>(image.size());
+    if (size < from) size = from;
     const std::string& path = context.options.outPath;
-    if (!host::WriteOutput(path, std::span<const uint8_t>(image.data(), size), error)) {
+    if (!host::WriteOutput(path, std::span<const uint8_t>(image.data() + from, size - from), error)) {
         std::cerr << "romflash: the image was read but could not be saved: " << error << "\n";
         return kExitUsage;
     }
     report();
     if (!out.json)
-        *out.text << "wrote " << OutputName(path) << " (" << size << " bytes; the module fills the upper 16 MiB)\n";
+        *out.text << "wrote " << OutputName(path) << " (" << size - from << " bytes: "
+                  << (whole ? "the whole flash at its offsets; the module reads only the upper 16 MiB, so the lower "
+                              "16 MiB are zeros)\n"
+                            : "the upper 16 MiB, flash offsets 0x01000000 to 0x01FFFFFF, which hold every region "
+                              "the module writes; read --whole saves all 32 MiB)\n");
     return kExitOk;
 }
 

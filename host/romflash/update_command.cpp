@@ -11,6 +11,7 @@
 #include "host/romflash/command_output.h"
 #include "host/romflash/messages.h"
 #include "host/romflash/progress.h"
+#include "host/romflash/update_preview.h"
 #include "sim/control.h"
 
 namespace romflash {
@@ -32,8 +33,10 @@ void OnSegment(void* context, uint32_t callbackValue, const uint8_t bytes[17]) {
 
 // The validation run refused the capsule: nothing was written.
 int Refused(uint32_t r, const UpdateModule& m, const Output& out) {
+    const auto cause = IdentityCauseAfter(r);
     if (out.json) {
         Json j = Outcome(r, m, out);
+        AddCause(j, cause);
         j["step"] = "check";
         j["written"] = false;
         std::cout << j.dump(2) << "\n";
@@ -41,8 +44,30 @@ int Refused(uint32_t r, const UpdateModule& m, const Output& out) {
         PrintOutcome("check", r, m, out);
         std::cout << "nothing was written\n";
     }
-    if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
+    AdviseIdentityBlock(out, cause);
     return kExitModuleFailed;
+}
+
+// The erase and write requests the board's flash service served in this run, as the board counts them.
+Json BoardFlashRequests() {
+    SimFlashServiceStats stats{};
+    SimFlashServiceStatistics(&stats);
+    return {{"erases", stats.erases}, {"writes", stats.writes}};
+}
+
+// The capsule validated, and the flash already as the flash run would leave it: nothing is written.
+int AlreadyHeld(const UpdateModule& m, const Output& out) {
+    if (out.json) {
+        Json j = Outcome(floq::kOk, m, out);
+        j["step"] = "update";
+        j["written"] = false;
+        j["alreadyHeld"] = true;
+        j["boardFlashRequests"] = BoardFlashRequests();
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::cout << "update: " << kAlreadyHeld << "; nothing was written (update --force writes it all the same)\n";
+    }
+    return kExitOk;
 }
 
 struct FlashRun {
@@ -76,6 +101,7 @@ FlashRun Flash(UpdateModule& m, std::vector<uint8_t>& capsule, uint32_t flags, c
 
 void TellFlashRun(const FlashRun& run, const UpdateModule& m, const Output& out) {
     const uint32_t r = run.code;
+    const auto cause = IdentityCauseAfter(r);
     const bool inconsistent = r == floq::kErrFlashVerification;
     // Callers whose flash run only verifies get success without a single write: say so.
     const bool written = run.writeRequests != 0;
@@ -87,6 +113,8 @@ void TellFlashRun(const FlashRun& run, const UpdateModule& m, const Output& out)
         j["eraseRequests"] = run.eraseRequests;
         j["written"] = written;
         j["boardTimeUs"] = run.boardUs;
+        j["boardFlashRequests"] = BoardFlashRequests();
+        AddCause(j, cause);
         if (inconsistent) j["warning"] = kInconsistentWarning;
         std::cout << j.dump(2) << "\n";
     } else {
@@ -100,7 +128,7 @@ void TellFlashRun(const FlashRun& run, const UpdateModule& m, const Output& out)
                       << "\n";
     }
     if (inconsistent) Advise(out, (std::string("WARNING: ") + kInconsistentWarning).c_str());
-    if (r == floq::kErrIdentityBlock) Advise(out, kIdentityBlockRecovery);
+    AdviseIdentityBlock(out, cause);
 }
 
 }  // namespace
@@ -127,6 +155,13 @@ int UpdateCommand(CommandContext& context) {
         PrintOutcome("check", floq::kOk, m, Output{out.json, out.progress, nullptr});
         std::cout.flush();
     }
+    // A careful updater writes nothing where the flash already holds what the update would leave.
+    if (!context.options.force)
+        if (const auto preview = PreviewUpdate(capsule, flags); preview && preview->changes.blocksDiffering == 0) {
+            if (backup) backup->AfterUpdate(floq::kOk);
+            AdviseNotes(out, backup);
+            return AlreadyHeld(m, out);
+        }
     const FlashRun run = Flash(m, capsule, flags, out);
     TellFlashRun(run, m, out);
     if (backup) backup->AfterUpdate(run.code);

@@ -47,3 +47,23 @@ std::string UpdateModule::Message() const {
 }
 
 }  // namespace romflash
+
+namespace romflash {
+
+ModuleIdentity UpdateModule::Identity() const {
+    const auto text = [this](const char* name, size_t size) {
+        const auto* p = static_cast<const char*>(library_.Symbol(name));
+        return p == nullptr ? std::string() : std::string(p, strnlen(p, size));
+    };
+    ModuleIdentity id;
+    id.mb = text("FLOQ_mb", 20);
+    id.modelString = text("FLOQ_Model_String", 20);
+    id.customer = text("FLOQ_customer", 8);
+    id.majorVersion = text("FLOQ_major_version", 4);
+    id.minorVersion = text("FLOQ_minor_version", 4);
+    id.date = text("FLOQ_date", 12);
+    if (const auto* size = static_cast<const uint32_t*>(library_.Symbol("FLOQ_flash_size"))) id.flashSize = *size;
+    return id;
+}
+
+}  // namespace romflash

@@ -12,6 +12,13 @@ namespace romflash {
 // The module of the updater's own width: a 64-bit process can load only the 64-bit module.
 inline const char* ModuleBaseName() { return sizeof(void*) == 8 ? "romwright64" : "romwright32"; }
 
+// What the module's exported data says of itself and its board; texts empty and numbers 0 where an
+// export is missing.
+struct ModuleIdentity {
+    std::string mb, modelString, customer, majorVersion, minorVersion, date;
+    uint32_t flashSize = 0;
+};
+
 class UpdateModule {
 public:
     // Loads the module and looks up every export the updater uses; false with Error() set otherwise.
@@ -30,6 +37,7 @@ public:
     uint32_t BlockCount() const { return *blockCount_; }
     // FLOQ_message, read no further than the module's message area.
     std::string Message() const;
+    ModuleIdentity Identity() const;
 
 private:
     LoadedLibrary library_;

@@ -67,13 +67,13 @@ TEST_F(ToolFaults, EachToolRefusesAKindNoneOfItsCommandsCanFireAndFiresEveryOthe
     ASSERT_EQ(tool_test::Run(ROMFLASH_PATH, {"--state", Path("board.state"), "make-capsule", Path("c.cap")}).exitCode, 0);
     for (const Tool& tool : Tools()) {
         // The command that reaches the device of the kind: every item's read, a check, an update, the
-        // pre-check that reads the flash.
+        // pre-check that reads the flash. After the first, the flash holds the capsule: --force writes it.
         const auto run = [&](const std::string& kind) {
             std::vector<std::string> args = {"--state", Path("board.state"), "--json", "--fault", kind + ":0:1"};
             if (std::string(tool.name) == "tunectl") args.insert(args.end(), {"save", Path("profile.json")});
             else if (kind == "map_failure") args.insert(args.end(), {"check", Path("c.cap")});
             else if (kind == "flash_read_bitflip") args.insert(args.end(), {"precheck", "1"});
-            else args.insert(args.end(), {"update", Path("c.cap")});
+            else args.insert(args.end(), {"update", "--force", Path("c.cap")});
             return tool_test::Run(tool.path, args);
         };
         // First every kind the tool refuses: nothing in the folder changes.

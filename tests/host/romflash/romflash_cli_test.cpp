@@ -97,7 +97,7 @@ TEST_F(Romflash, ExitCodesTellSuccessModuleFailureAndUsage) {
              {{"--state", dir + "/not-a-state", "precheck", "2"}, 2},
              {{"--state", dir + "/no-such-dir/board.state", "update", Capsule()}, 2},
              {{"check", dir + "/missing.cap"}, 2},
-             {{"read", dir + "/no-such-dir/image.bin"}, 2},
+             {{"read", "--whole", dir + "/no-such-dir/image.bin"}, 2},
              {{"make-capsule", dir + "/x.cap", "--changed-blocks", "100000"}, 2},
              {{"make-capsule", dir + "/x.cap", "--bsa-length", "0x40000"}, 2},
              {{"frobnicate"}, 2},
@@ -164,7 +164,8 @@ TEST_F(Romflash, CheckLeavesTheBlockTotalAndFollowsTheCallerIdRules) {
         const RunResult r = RunTool(args);
         EXPECT_EQ(r.exitCode, c.code == 0 ? 0 : 1) << (c.callerId ? c.callerId : "default");
         const auto j = Json(r);
-        EXPECT_EQ(j.size(), 3u) << j.dump();
+        // An accepted capsule comes with what the update would change; a refused one with nothing more.
+        EXPECT_EQ(j.size(), c.code == 0 ? 6u : 3u) << j.dump();
         EXPECT_EQ(j["code"], c.code);
         EXPECT_EQ(j["blockCount"], c.blockCount);
         EXPECT_EQ(j["message"], c.message);
@@ -173,7 +174,7 @@ TEST_F(Romflash, CheckLeavesTheBlockTotalAndFollowsTheCallerIdRules) {
 
 TEST_F(Romflash, ReadWritesTheUpperHalfOfTheFlashAtItsOffsets) {
     const std::string dir = WorkDir();
-    const RunResult r = RunTool({"--json", "read", dir + "/image.bin"});
+    const RunResult r = RunTool({"--json", "read", "--whole", dir + "/image.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto j = Json(r);
     EXPECT_EQ(j["code"], 0u);
@@ -204,7 +205,8 @@ TEST_F(Romflash, FlashVerificationFailureSaysTheBoardMustNotBeRestarted) {
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_NE(text.out.find("update: Flash verification failed."), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("return code 0x80001003"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("WARNING: The flash may be inconsistent"), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find("WARNING: The flash may be inconsistent"), std::string::npos) << text.err;
+    EXPECT_EQ(text.out.find("WARNING"), std::string::npos) << "advice goes to stderr:\n" << text.out;
 }
 
 // A read-back that comes back with a bit flipped is caught by the update's verification: once, the
@@ -292,7 +294,7 @@ TEST_F(Romflash, UpdateWritesTheCapsuleAndTheStateKeepsIt) {
     EXPECT_NE(u.out.find("blocks  FV_MAIN\n"), std::string::npos) << u.out;
     EXPECT_NE(u.out.find("return code 0x00000000 (success), block count 0"), std::string::npos) << u.out;
 
-    const RunResult r = RunTool({"--state", state, "read", dir + "/after.bin"});
+    const RunResult r = RunTool({"--state", state, "read", "--whole", dir + "/after.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto after = Slurp(dir + "/after.bin");
     ASSERT_EQ(after.size(), img::kFlashSize);
@@ -315,7 +317,7 @@ TEST_F(Romflash, ABsaBlockOfAnotherLengthAndNoSicfRecordAreWrittenAsTheCapsuleHa
     const RunResult u = RunTool({"--json", "--state", state, "update", dir + "/other.cap"});
     ASSERT_EQ(u.exitCode, 0) << u.out << u.err;
     EXPECT_EQ(Json(u)["blocksTotal"], 4049u);
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/after.bin"}).exitCode, 0);
     const auto after = Slurp(dir + "/after.bin");
     const auto image = ImageOfCapsule(Slurp(dir + "/other.cap"));
     const auto before = img::BuildBiosImage();
@@ -371,14 +373,14 @@ TEST_F(Romflash, AfterAPowerCutTheStateHoldsTheBrokenFlashAndTheNextUpdateMendsI
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(Json(cut)["code"], kErrFlashVerification);
     EXPECT_NE(cut.err.find("Do not restart the board"), std::string::npos) << cut.err;
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/cut.bin"}).exitCode, 0);
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/cut.bin"}).exitCode, 0);
     const auto broken = Slurp(dir + "/cut.bin");
     ASSERT_EQ(broken.size(), img::kFlashSize);
     EXPECT_NE(std::memcmp(broken.data() + 0x01290000 + 40, "_FVH", 4), 0) << "FV_US_MAIN is left without its signature";
 
     const RunResult mend = RunTool({"--json", "--state", state, "update", Capsule()});
     ASSERT_EQ(mend.exitCode, 0) << mend.out << mend.err;
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/mended.bin"}).exitCode, 0);
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/mended.bin"}).exitCode, 0);
     ExpectFlashHoldsTheCapsule(Slurp(dir + "/mended.bin"), before, capsuleImage);
 }
 
@@ -414,7 +416,7 @@ TEST_F(Romflash, StateFileStaysWholeWhenTheProgramDiesWhileSavingIt) {
     // The old file still loads, and the next save replaces it.
     const RunResult r = RunTool({"--json", "--state", state, "update", Capsule()});
     EXPECT_LE(r.exitCode, 1) << r.err;
-    EXPECT_EQ(RunTool({"--state", state, "read", dir + "/image.bin"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/image.bin"}).exitCode, 0);
     EXPECT_TRUE(TemporaryStateFiles(state).empty());
 }
 
@@ -447,7 +449,7 @@ TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten
     fs::copy_file(fresh, state, fs::copy_options::overwrite_existing);
     ASSERT_EQ(RunTool({"--state", state, "update", capsule}).exitCode, 0);
     ASSERT_TRUE(fs::exists(state + ".backup")) << "kept beside the state";
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/clean.bin"}).exitCode, 0);
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/clean.bin"}).exitCode, 0);
     const auto clean = Slurp(dir + "/clean.bin");
     const auto before = img::BuildBiosImage();
     ASSERT_EQ(std::memcmp(clean.data() + img::kRecordStoreOffset, before.data() + img::kRecordStoreOffset, 8), 0);
@@ -458,18 +460,18 @@ TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten
         fs::remove(state + ".backup");
         const RunResult cut = RunTool({"--state", state, "--fault", fault, "update", capsule});
         EXPECT_EQ(cut.exitCode, 1) << cut.out << cut.err;
-        ASSERT_EQ(RunTool({"--state", state, "read", dir + "/cut.bin"}).exitCode, 0);
+        ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/cut.bin"}).exitCode, 0);
         const auto left = StoreOf(Slurp(dir + "/cut.bin"));
         EXPECT_NE(left, StoreOf(clean)) << "the cut left the store damaged";
 
         const RunResult next = RunTool({"--state", state, "update", capsule});
         ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
-        EXPECT_NE(next.out.find("the record store is damaged and lost the 2 board records kept in " + state +
+        EXPECT_NE(next.err.find("the record store is damaged and lost the 2 board records kept in " + state +
                                 ".backup"),
                   std::string::npos)
-            << next.out;
-        EXPECT_NE(next.out.find("are back in the record store"), std::string::npos) << next.out;
-        ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+            << next.err;
+        EXPECT_NE(next.err.find("are back in the record store"), std::string::npos) << next.err;
+        ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/after.bin"}).exitCode, 0);
         const auto after = Slurp(dir + "/after.bin");
         EXPECT_TRUE(after == clean) << "the flash as a clean update leaves it";
     }
@@ -485,11 +487,11 @@ TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten
     ASSERT_EQ(RunTool({"--state", state, "update", capsule, "--backup", dir + "/elsewhere"}).exitCode, 0);
     const RunResult without = RunTool({"--state", state, "update", noSicf});
     EXPECT_EQ(without.exitCode, 0) << without.err;
-    EXPECT_NE(without.out.find("this capsule's store cannot carry them"), std::string::npos) << without.out;
+    EXPECT_NE(without.err.find("this capsule's store cannot carry them"), std::string::npos) << without.err;
     const RunResult with = RunTool({"--state", state, "update", capsule});
     EXPECT_EQ(with.exitCode, 0) << with.err;
-    EXPECT_NE(with.out.find("are back in the record store"), std::string::npos) << with.out;
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/after.bin"}).exitCode, 0);
+    EXPECT_NE(with.err.find("are back in the record store"), std::string::npos) << with.err;
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/after.bin"}).exitCode, 0);
     EXPECT_TRUE(Slurp(dir + "/after.bin") == clean);
 
     // Without the kept copy the records are gone: the update says so, and the module writes the
@@ -503,7 +505,7 @@ TEST_F(Romflash, TheBoardsRecordsComeBackAfterAnUpdateCutWhileTheStoreWasWritten
     EXPECT_EQ(Json(bare)["message"], "BIOS update successfully completed. The record store had no valid header: the "
                                      "image's header was written with the board's whole records.");
     EXPECT_NE(bare.err.find("no copy of it was kept"), std::string::npos) << bare.err;
-    ASSERT_EQ(RunTool({"--state", state, "read", dir + "/bare.bin"}).exitCode, 0);
+    ASSERT_EQ(RunTool({"--state", state, "read", "--whole", dir + "/bare.bin"}).exitCode, 0);
     const auto bareStore = StoreOf(Slurp(dir + "/bare.bin"));
     EXPECT_EQ(std::memcmp(bareStore.data(), clean.data() + img::kRecordStoreOffset, 8), 0) << "a store's header again";
     EXPECT_NE(bareStore, StoreOf(clean)) << "BOOT and OEMD are lost";
@@ -536,6 +538,6 @@ TEST_F(Romflash, TheCopyGoesWhereBackupSaysAndNeverOverAFileTheCommandReads) {
     Spit(kept, std::vector<uint8_t>(100, 0x41));
     const RunResult r = RunTool({"--state", state, "update", Capsule(), "--backup", kept});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("the copy in " + kept + " cannot be used"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the copy in " + kept + " cannot be used"), std::string::npos) << r.err;
     EXPECT_GT(fs::file_size(kept), 0x4000u);
 }

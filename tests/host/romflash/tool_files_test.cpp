@@ -307,8 +307,9 @@ TEST_F(ToolFiles, ABoardThatLostItsIdentityBlockIsRecoveredWithTheSkipFlag) {
         EXPECT_NE(r.out.find("return code 0x80000010"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(": the boot identity block was not found"), std::string::npos)
             << "an empty message is shown as the code's meaning:\n" << r.out;
-        EXPECT_NE(r.out.find("An update with --flags 0x8 (UPD_SKIP_BOARD_CHECK) skips them"), std::string::npos)
-            << r.out;
+        EXPECT_NE(r.err.find("An update with --skip-board-check (--flags 0x8, UPD_SKIP_BOARD_CHECK) skips them"),
+                  std::string::npos)
+            << r.err;
     }
     const RunResult read = Romflash({"--json", "--state", state, "read", dir + "/image.bin"});
     EXPECT_EQ(Json(read)["code"], kErrIdentityBlock) << "the image read keeps its identity check";
@@ -318,7 +319,7 @@ TEST_F(ToolFiles, ABoardThatLostItsIdentityBlockIsRecoveredWithTheSkipFlag) {
     EXPECT_EQ(Json(mend)["written"], true);
     const RunResult checked = Romflash({"--json", "--state", state, "check", Capsule()});
     EXPECT_EQ(checked.exitCode, 0) << checked.out;
-    ASSERT_EQ(Romflash({"--state", state, "read", dir + "/image.bin"}).exitCode, 0);
+    ASSERT_EQ(Romflash({"--state", state, "read", "--whole", dir + "/image.bin"}).exitCode, 0);
     const auto flash = Slurp(dir + "/image.bin");
     const auto capsule = Slurp(Capsule());
     const uint32_t lastBbBlock = img::kFlashSize - 0x1000;
@@ -398,7 +399,7 @@ TEST_F(ToolFiles, ASecondProgramOnTheSameStateWaitsThenRefuses) {
     const RunResult updated = update.Wait();
     ASSERT_EQ(updated.exitCode, 0) << updated.err;
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    ASSERT_EQ(Romflash({"--state", state, "read", dir + "/image.bin"}).exitCode, 0);
+    ASSERT_EQ(Romflash({"--state", state, "read", "--whole", dir + "/image.bin"}).exitCode, 0);
     const auto flash = Slurp(dir + "/image.bin");
     const auto capsule = Slurp(Capsule());
     const uint32_t fvMain = img::FindArea("FV_MAIN")->offset;
