@@ -147,6 +147,8 @@ TEST_F(ToolFiles, NothingIsLostOrOverwrittenWhenAFileIsWrongOrUnusable) {
          {"--state", "@/s", "precheck", "2"}, 2, "earlier state format (VELDSIM1"},
         {"a state of the CRC-32 format", stateWith([](auto& b) { b[7] = '2'; }),
          {"--state", "@/s", "precheck", "2"}, 2, "earlier state format (VELDSIM2"},
+        {"a state of the format without live sections", stateWith([](auto& b) { b[7] = '3'; }),
+         {"--state", "@/s", "precheck", "2"}, 2, "earlier state format (VELDSIM3"},
         {"a section renamed", sections([](auto& s) { s[0].name = "cmoz"; }),
          {"--state", "@/s", "precheck", "2"}, 2, "section \"cmoz\" is not one this board keeps"},
         {"a section missing", sections([](auto& s) { s.erase(s.begin()); }),
