@@ -82,8 +82,8 @@ TEST_F(ToolBasics, AMistypedCommandOrOptionGetsTheNearest) {
         {&kTunectl, "sens", "tunectl: unknown command \"sens\" (did you mean sensors?)\n"},
         {&kTunectl, "--board k900b bords", "tunectl: unknown command \"bords\" (did you mean boards?)\n"},
         {&kTunectl, "xyzzy",
-         "tunectl: unknown command \"xyzzy\"; the commands: list, boards, get, set, sensors, save, apply\n"},
-        {&kTunectl, "", "tunectl: a command is needed: list, boards, get, set, sensors, save, apply"},
+         "tunectl: unknown command \"xyzzy\"; the commands: list, boards, get, set, sensors, save, apply, reboot\n"},
+        {&kTunectl, "", "tunectl: a command is needed: list, boards, get, set, sensors, save, apply, reboot"},
         {&kTunectl, "sensors --wach 1", "tunectl: unknown option \"--wach\" (did you mean --watch?)"},
         {&kTunectl, "--jsn list", "tunectl: unknown option \"--jsn\" (did you mean --json?)"},
         {&kTunectl, "get 1 2", "tunectl: unexpected argument \"2\" (tunectl get --help shows the usage)\n"},
@@ -162,6 +162,8 @@ TEST_F(ToolBasics, JsonOnEveryCommandIsOneDocument) {
         {"romflash precheck", {{"precheck", "1"}}},
         {"romflash info", {{"info"}, {"info", cap}}},
         {"romflash verify", {{"verify", cap}}},
+        {"tunectl reboot", {{"reboot"}}},
+        {"romflash reboot", {{"reboot"}}},
     };
     for (const std::string* tool : {&kTunectl, &kRomflash}) {
         const std::string name = fs::path(*tool).filename();
