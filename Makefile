@@ -46,6 +46,7 @@ bench: build-linux-x86_64 build-linux-i686
 	build/linux-i686/bin/item_ops_bench
 	build/linux-i686/bin/item_chain_costs
 	bench/tools_bench.py --romflash-build build/linux-x86_64 --tunectl-build build/linux-i686
+	bench/serve_bench.py --tunectl-build build/linux-i686
 
 # The fuzz preset (clang, every library instrumented): each fuzz target for FUZZ_SECONDS from its seeds
 # and its corpus of earlier runs (build/fuzz-i686/fuzz-corpus/); `make test` runs each for

@@ -35,3 +35,28 @@ if [ -n "$missing" ]; then
 elif [ "${need_update:-0}" = 1 ]; then
   $sudo apt-get update -q
 fi
+
+# The web console's HTTP library: the whole header-only httplib.h from Debian's source package (the
+# binary package ships a split header with a compiled library of the host's width, which no MinGW
+# build can link). apt fetches and verifies the source from the archive; dpkg-source applies Debian's
+# patches. The header is kept in one fixed folder that both the Linux and the MinGW builds include.
+httplib_dir=/usr/local/share/tunectl-third-party/cpp-httplib
+httplib_version=0.11.4+ds-1+deb12u1
+if [ ! -f "$httplib_dir/$httplib_version/httplib.h" ]; then
+  echo "bootstrap: fetching the source of cpp-httplib $httplib_version"
+  for p in dpkg-dev xz-utils; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$p"
+  done
+  sources=/etc/apt/sources.list.d/debian-src.sources
+  if [ ! -f "$sources" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$sources" >/dev/null
+    $sudo apt-get update -q
+  fi
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source --download-only "cpp-httplib=$httplib_version" &&
+    dpkg-source -x cpp-httplib_*.dsc httplib-src >/dev/null)
+  $sudo mkdir -p "$httplib_dir/$httplib_version"
+  $sudo cp "$work/httplib-src/httplib.h" "$work/httplib-src/LICENSE" "$httplib_dir/$httplib_version/"
+  rm -rf "$work"
+fi

@@ -28,6 +28,11 @@ public:
     uint32_t WriteRequests() const { return writes_; }
     uint32_t EraseRequests() const { return erases_; }
     uint32_t Callbacks() const { return callbacks_; }
+    // The region of the last erase or write request ("" before the first), and the blocks done
+    // of Total() when FLOQ_block_count reads `blockCount`.
+    const std::string& Region() const { return region_; }
+    uint32_t BlocksDone(uint32_t blockCount) const { return Done(blockCount); }
+    uint32_t Total() const { return total_; }
     // The bar line for `done` blocks at the current region.
     std::string Line(uint32_t done) const;
 

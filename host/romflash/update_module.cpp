@@ -46,6 +46,16 @@ std::string UpdateModule::Message() const {
     return std::string(message_, strnlen(message_, kFloqMessageSize));
 }
 
+std::string UpdateModule::ExportedText(const char* name, size_t capacity) const {
+    const char* text = static_cast<const char*>(library_.Symbol(name));
+    return text == nullptr ? std::string() : std::string(text, strnlen(text, capacity));
+}
+
+uint32_t UpdateModule::ExportedWord(const char* name) const {
+    const uint32_t* word = static_cast<const uint32_t*>(library_.Symbol(name));
+    return word == nullptr ? 0 : *word;
+}
+
 }  // namespace romflash
 
 namespace romflash {

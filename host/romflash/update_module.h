@@ -37,6 +37,11 @@ public:
     uint32_t BlockCount() const { return *blockCount_; }
     // FLOQ_message, read no further than the module's message area.
     std::string Message() const;
+    // An exported text of the module (FLOQ_Model_String, FLOQ_date...), read no further than `capacity`;
+    // empty when the module does not export it.
+    std::string ExportedText(const char* name, size_t capacity) const;
+    // An exported 32-bit word (FLOQ_flash_size...), 0 when the module does not export it.
+    uint32_t ExportedWord(const char* name) const;
     ModuleIdentity Identity() const;
 
 private:

@@ -48,6 +48,14 @@ void AddItemChoices(CLI::App& list, CLI::App& get, CLI::App& set, ItemChoices& c
     set.footer(kRatioProtocol);
 }
 
+// The web console: where it listens, and whether other machines may reach it.
+CLI::App* AddServeCommand(CLI::App& app, TunectlOptions& o) {
+    auto* serve = app.add_subcommand("serve", "the web console on this machine's loopback interface until Ctrl+C");
+    serve->add_option("--listen", o.listenText, "HOST:PORT to listen on (default 127.0.0.1:0, port 0 picks a free one)");
+    serve->add_flag("--allow-remote", o.allowRemote, "allow a --listen address other than loopback");
+    return serve;
+}
+
 }  // namespace
 
 std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions& o) {
@@ -81,13 +89,14 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
     auto* reboot = AddReboot(app);
     AddItemChoices(*list, *get, *set, o.items);
+    auto* serve = AddServeCommand(app, o);
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, TunectlFacts(o))) return exit;
 
     const std::pair<CLI::App*, TunectlCommand> commands[] = {
         {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},
         {set, TunectlCommand::Set},   {sensors, TunectlCommand::Sensors}, {save, TunectlCommand::Save},
-        {apply, TunectlCommand::Apply}, {reboot, TunectlCommand::Reboot}};
+        {apply, TunectlCommand::Apply}, {reboot, TunectlCommand::Reboot}, {serve, TunectlCommand::Serve}};
     for (const auto& [subcommand, command] : commands)
         if (subcommand->parsed()) o.command = command;
     return std::nullopt;

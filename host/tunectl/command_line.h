@@ -16,7 +16,7 @@ struct ItemChoices {
     std::string nameFilter;               // list: a part of the name
 };
 
-enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Reboot };
+enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Reboot, Serve };
 
 struct TunectlOptions {
     TunectlCommand command = TunectlCommand::List;
@@ -31,6 +31,8 @@ struct TunectlOptions {
     bool dryRun = false;                 // apply
     // The item commands' own choices (list's filters, the core group of get and set, a set past the rule).
     ItemChoices items;
+    std::string listenText;              // serve
+    bool allowRemote = false;            // serve
 };
 
 // Nothing when the tool goes on with `options` filled, else its exit status (after --help or

@@ -14,6 +14,7 @@
 #include "host/tunectl/command_line.h"
 #include "host/tunectl/item_commands.h"
 #include "host/tunectl/run_notice.h"
+#include "host/tunectl/serve_command.h"
 #include "host/tunectl/settings_profile.h"
 #include "host/tunectl/tool_context.h"
 #include "sim/control.h"
@@ -70,6 +71,9 @@ std::optional<int> ReadOperands(ToolContext& context) {
     } else if (!o.watchText.empty() || !o.samplesText.empty()) {
         return Usage("--watch and --samples belong to the sensors command");
     }
+    if (std::string error; context.Is(TunectlCommand::Serve) &&
+                           !ParseListenAddress(o.listenText, o.allowRemote, context.listen, error))
+        return Usage(error + "; nothing was done");
     // A profile that would replace the state, a device or a FIFO is refused before anything is done.
     const bool saving = context.Is(TunectlCommand::Save);
     if (std::string error; saving && !host::CheckOutputFile(o.profileFile, o.common.stateFile, error))
@@ -133,6 +137,8 @@ int RunCommand(ToolContext& context) {
             return GetCommand(context);
         case TunectlCommand::Set:
             return SetCommand(context);
+        case TunectlCommand::Serve:
+            return ServeCommand(context);
         case TunectlCommand::Boards:
         case TunectlCommand::Reboot:
             break;

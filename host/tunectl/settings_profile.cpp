@@ -182,12 +182,11 @@ std::map<ItemId, Wanted> CheckProfile(const nlohmann::json& doc, const std::vect
 
 }  // namespace
 
-int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
-    nlohmann::ordered_json doc;
-    doc["items"] = nlohmann::ordered_json::array();
-    nlohmann::ordered_json leftOut = nlohmann::ordered_json::array();
-    nlohmann::ordered_json outsideRange = nlohmann::ordered_json::array();
-    std::vector<std::string> warnings;
+SavedProfile CurrentProfile() {
+    SavedProfile saved;
+    saved.doc["items"] = nlohmann::ordered_json::array();
+    saved.leftOut = nlohmann::ordered_json::array();
+    saved.outsideRange = nlohmann::ordered_json::array();
     for (const auto& r : RegisteredItems()) {
         const ItemView& item = r.item;
         // An item that answers "unsupported" has no value to read (it is only ever written).
@@ -196,7 +195,7 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         const std::string id = IdText(item.descriptor.id);
         if (!Succeeded(item.status)) {
             // Its value is not known: a profile holds only what the board answered.
-            leftOut.push_back({{"id", id}, {"name", NameOf(item)}, {"status", item.status}});
+            saved.leftOut.push_back({{"id", id}, {"name", NameOf(item)}, {"status", item.status}});
             continue;
         }
         nlohmann::ordered_json e;
@@ -211,13 +210,22 @@ int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
         }
         if (TakesSettingList(item.descriptor.id)) e["settings"] = SettingsJson(item, false);
         if (const auto physical = PhysicalText(item)) e["physical"] = *physical;
-        doc["items"].push_back(e);
+        saved.doc["items"].push_back(e);
         if (OutsideRange(item)) {
-            outsideRange.push_back({{"id", id}, {"name", NameOf(item)}, {"value", item.value}, {"range", RangeText(item.descriptor)}});
-            warnings.push_back(id + " " + NameOf(item) + " reads " + std::to_string(item.value) + ", outside its range " +
+            saved.outsideRange.push_back({{"id", id}, {"name", NameOf(item)}, {"value", item.value}, {"range", RangeText(item.descriptor)}});
+            saved.warnings.push_back(id + " " + NameOf(item) + " reads " + std::to_string(item.value) + ", outside its range " +
                                RangeText(item.descriptor) + "; saved as it reads");
         }
     }
+    return saved;
+}
+
+int SaveProfile(const std::string& path, bool json, const JsonFinish& finish) {
+    const SavedProfile saved = CurrentProfile();
+    const nlohmann::ordered_json& doc = saved.doc;
+    const nlohmann::ordered_json& leftOut = saved.leftOut;
+    const nlohmann::ordered_json& outsideRange = saved.outsideRange;
+    const std::vector<std::string>& warnings = saved.warnings;
     const std::string text = doc.dump(2) + "\n";
     std::string error;
     if (!host::WriteOutput(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
@@ -458,4 +466,31 @@ int ApplyProfile(const std::string& path, const ProfileApplyOptions& options) {
     if (options.json) TellAppliedJson(path, options, applied);
     else TellAppliedText(applied);
     return applied.failures.empty() && applied.notHeld.empty() ? kExitOk : kExitItemFailed;
+}
+
+ProfileRun RunProfile(const nlohmann::json& doc, uint32_t operation, bool dryRun) {
+    ProfileRun run;
+    auto items = RegisteredItems();
+    std::vector<std::string> errors;
+    const auto wanted = CheckProfile(doc, items, errors);
+    for (const std::string& e : errors) {
+        // "entry 3 (0x09080000) ...": the item an entry names stands in brackets after its place.
+        const size_t open = e.find(" (0x");
+        const bool named = open != std::string::npos && e.size() >= open + 13 && e[open + 12] == ')';
+        run.errors.push_back({named ? e.substr(open + 2, 10) : std::string(), e});
+    }
+    if (!run.errors.empty()) return run;
+    std::vector<Registered*> entries;
+    for (auto& r : items)
+        if (wanted.count(r.item.descriptor.id) != 0) entries.push_back(&r);
+    // Told as JSON by the caller, so nothing is printed.
+    const ProfileApplyOptions options{operation, dryRun, true, {}};
+    Applied applied;
+    SetItems(entries, wanted, options, applied);
+    ReadEveryItemBack(entries, wanted, applied);
+    run.changes = applied.changes;
+    run.failed = applied.failures;
+    run.notHeld = applied.notHeld;
+    run.skipped = applied.skipped;
+    return run;
 }

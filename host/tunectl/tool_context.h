@@ -14,6 +14,7 @@
 #include "host/tunectl/json_finish.h"
 #include "host/tunectl/sensor_setting.h"
 #include "host/tunectl/sensor_watch.h"
+#include "host/tunectl/serve_listen.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitItemFailed = 1;
@@ -26,6 +27,7 @@ struct ToolContext {
     // Read from the options before the board is touched.
     std::vector<SensorSetting> sensorSettings;
     WatchPlan watch;
+    ListenAddress listen;  // serve
 
     host::BoardState state;
     LoadedLibrary plugin;
@@ -35,8 +37,9 @@ struct ToolContext {
     std::ostream* said = nullptr;  // what the tool says: stdout, or stderr where stdout holds a profile
 
     bool Is(TunectlCommand command) const { return options.command == command; }
-    // A watch ends at a stop signal as it was asked to; any other command is abandoned.
-    bool Watching() const { return Is(TunectlCommand::Sensors) && watch.watch; }
+    // A watch and the web console end at a stop signal as they were asked to (the console with the
+    // board saved); any other command is abandoned.
+    bool Watching() const { return (Is(TunectlCommand::Sensors) && watch.watch) || Is(TunectlCommand::Serve); }
     // --store and --apply as chosen, both where neither is.
     uint32_t Operation() const {
         const bool store = options.store, apply = options.apply;

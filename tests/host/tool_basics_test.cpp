@@ -82,8 +82,8 @@ TEST_F(ToolBasics, AMistypedCommandOrOptionGetsTheNearest) {
         {&kTunectl, "sens", "tunectl: unknown command \"sens\" (did you mean sensors?)\n"},
         {&kTunectl, "--board k900b bords", "tunectl: unknown command \"bords\" (did you mean boards?)\n"},
         {&kTunectl, "xyzzy",
-         "tunectl: unknown command \"xyzzy\"; the commands: list, boards, get, set, sensors, save, apply, reboot\n"},
-        {&kTunectl, "", "tunectl: a command is needed: list, boards, get, set, sensors, save, apply, reboot"},
+         "tunectl: unknown command \"xyzzy\"; the commands: list, boards, get, set, sensors, save, apply, reboot, serve\n"},
+        {&kTunectl, "", "tunectl: a command is needed: list, boards, get, set, sensors, save, apply, reboot, serve"},
         {&kTunectl, "sensors --wach 1", "tunectl: unknown option \"--wach\" (did you mean --watch?)"},
         {&kTunectl, "--jsn list", "tunectl: unknown option \"--jsn\" (did you mean --json?)"},
         {&kTunectl, "get 1 2", "tunectl: unexpected argument \"2\" (tunectl get --help shows the usage)\n"},
@@ -168,6 +168,8 @@ TEST_F(ToolBasics, JsonOnEveryCommandIsOneDocument) {
     for (const std::string* tool : {&kTunectl, &kRomflash}) {
         const std::string name = fs::path(*tool).filename();
         for (const std::string& command : CommandsOf(name)) {
+            // serve runs until it is stopped and answers in JSON over HTTP; its own tests cover it.
+            if (name == "tunectl" && command == "serve") continue;
             const auto row = runs.find(name + " " + command);
             ASSERT_NE(row, runs.end()) << name + " " + command + " has no row";
             for (const auto& args : row->second) {
@@ -283,7 +285,7 @@ TEST_F(ToolBasics, ManPagesAndCompletionsAreMadeAndInstalled) {
         const char* line;  // the words typed so far, the last one being completed
         const char* offers;
     };
-    for (Completion c : {Completion{"tunectl se", "set sensors"}, Completion{"tunectl sensors --w", "--watch"},
+    for (Completion c : {Completion{"tunectl se", "set sensors serve"}, Completion{"tunectl sensors --w", "--watch"},
                          Completion{"tunectl --fault map", "map_failure"},
                          Completion{"tunectl --board k900b-cpu-l", "k900b-cpu-limit-90"},
                          Completion{"tunectl --board k900b sa", "save"},

@@ -60,7 +60,8 @@ set(NEMLO.dll_IMPORT_DLLS KERNEL32.dll msvcrt.dll)
 set(romflash.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll)
 
 # --- tunectl.exe (32-bit only) ---
-set(tunectl.exe_IMPORT_DLLS KERNEL32.dll msvcrt.dll KESMO.dll NEMLO.dll)
+# The web console (tunectl serve) adds the sockets and the system random generator.
+set(tunectl.exe_IMPORT_DLLS bcrypt.dll KERNEL32.dll msvcrt.dll WS2_32.dll KESMO.dll NEMLO.dll)
 
 # --- romwright32.dll / romwright64.dll, the update module (one per width) ---
 # The five functions and the seventeen data objects under their plain names;
