@@ -17,17 +17,22 @@
 namespace {
 
 constexpr std::string_view kBoardSections[] = {"cmos", "flash-chip", "uefi-variables"};
+// Live sections a file may hold or lack.
+constexpr std::string_view kLiveSections[] = {"pm1-event-block", "board-clock"};
 
 void CheckState(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);  // exactly its size: a read past it is caught
-    const sim::DecodedState d = sim::DecodeState(bytes, kBoardSections);
+    const sim::DecodedState d = sim::DecodeState(bytes, kBoardSections, kLiveSections);
     if (!d.error.empty()) {
         if (!d.sections.empty()) __builtin_trap();
         return;
     }
     // Taken only whole: every section inside the input, each name of the board once, and the same bytes
     // when written again.
-    if (d.sections.size() != std::size(kBoardSections)) __builtin_trap();
+    if (d.sections.size() < std::size(kBoardSections) ||
+        d.sections.size() > std::size(kBoardSections) + std::size(kLiveSections) ||
+        d.dataChecksums.size() != d.sections.size())
+        __builtin_trap();
     for (const auto& s : d.sections) {
         if (s.data.data() < bytes.data() || s.data.data() + s.data.size() > bytes.data() + bytes.size())
             __builtin_trap();

@@ -19,8 +19,9 @@ void PutRecord(std::vector<uint8_t>& store, uint32_t& at, uint32_t tag, uint32_t
 
 ReplaySeeds TargetSeeds() {
     ReplaySeeds seeds;
-    const std::vector<uint8_t> cmos(128, 0x11), flash(64, 0xFF), variables(4, 0);
-    const sim::StateSection sections[] = {{"cmos", cmos}, {"flash-chip", flash}, {"uefi-variables", variables}};
+    const std::vector<uint8_t> cmos(128, 0x11), flash(64, 0xFF), variables(4, 0), clock(12, 0x5A);
+    const sim::StateSection sections[] = {
+        {"cmos", cmos}, {"flash-chip", flash}, {"uefi-variables", variables}, {"board-clock", clock}};
     const std::vector<uint8_t> state = sim::EncodeState(sections);
     for (size_t n = 0; n <= state.size(); ++n) seeds.inputs.emplace_back(state.begin(), state.begin() + n);
     for (size_t i = 0; i < state.size(); ++i) {
@@ -44,7 +45,7 @@ ReplaySeeds TargetSeeds() {
         std::memcpy(both.data() + floq::kRecordStoreSize + 8 + 20 + 4, &huge, 4);
         seeds.inputs.push_back(both);
     }
-    static constexpr char kFavoured[] = "VELDSIM3SICFcmosflash-chip\xFF\x00\x04";
+    static constexpr char kFavoured[] = "VELDSIM4SICFcmosflash-chip\xFF\x00\x04";
     seeds.favoured = std::string_view(kFavoured, sizeof kFavoured - 1);
     return seeds;
 }

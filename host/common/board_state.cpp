@@ -122,6 +122,9 @@ bool BoardState::Load(std::string& error) {
         error = path_ + " is not a board state this board can take: " + reason;
         return false;
     }
+    char names[1024] = "";
+    if (SimStateMissingSections(names, sizeof names) != 0)
+        poweredOn_ = path_ + " holds no live state of " + names + ": they start as a board just powered on";
     return true;
 }
 

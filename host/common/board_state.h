@@ -25,6 +25,9 @@ public:
     // The file that is read and written (the target of a link).
     const std::string& Path() const { return path_; }
     bool Existed() const { return existed_; }
+    // After Load: what the file lacked of the devices' live state (those devices started as powered
+    // on), as a sentence to tell once; empty when it held everything.
+    const std::string& PoweredOnNote() const { return poweredOn_; }
     // The temporary files of earlier runs that Open removed (their processes had gone).
     const std::vector<std::string>& RemovedLeftovers() const { return leftovers_; }
     // The lock file of the state file `resolved` (links followed).
@@ -34,6 +37,7 @@ private:
     std::string path_;
     bool existed_ = false;
     std::vector<uint8_t> bytes_;
+    std::string poweredOn_;
     std::vector<std::string> leftovers_;
     FileLock lock_;
 };

@@ -1,4 +1,6 @@
 // The tool's facts put on its CLI11 definitions, and the files made from them.
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 

@@ -37,6 +37,13 @@ CLI::App* AddMakeCapsule(CLI::App& app, Options& o) {
     return make;
 }
 
+// A power cycle of the board in --state FILE.
+CLI::App* AddReboot(CLI::App& app) {
+    return app.add_subcommand("reboot",
+                              "power-cycle the board kept in --state FILE: devices back at power-on, the BIOS "
+                              "applies its stored settings");
+}
+
 // One option per bit of the module's flags word, each setting its bit beside --flags.
 void AddUpdateFlags(CLI::App& app, Options& o) {
     for (const UpdateFlag& flag : kUpdateFlags)
@@ -83,6 +90,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
     auto* make = AddMakeCapsule(app, o);
     const CarefulCommands careful = AddCarefulCommands(app, *read, *update, o);
     AddUpdateFlags(app, o);
+    auto* reboot = AddReboot(app);
     app.require_subcommand(1);
     if (const auto exit = host::ParseCommandLine(app, argc, argv, RomflashFacts(o))) return exit;
 
@@ -93,7 +101,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& o) {
                                                       {precheck, Command::PreCheck},
                                                       {make, Command::MakeCapsule},
                                                       {careful.info, Command::Info},
-                                                      {careful.verify, Command::Verify}};
+                                                      {careful.verify, Command::Verify},
+                                                      {reboot, Command::Reboot}};
     for (const auto& [subcommand, command] : commands)
         if (subcommand->parsed()) o.command = command;
     return std::nullopt;

@@ -9,7 +9,7 @@
 
 namespace romflash {
 
-enum class Command { Check, Update, Read, PreCheck, MakeCapsule, Info, Verify };
+enum class Command { Check, Update, Read, PreCheck, MakeCapsule, Info, Verify, Reboot };
 
 struct Options {
     Command command = Command::Check;

@@ -41,7 +41,7 @@ host::ToolFacts RomflashFacts(const Options& options) {
                       {"--bsa-length", "BYTES"}};
     f.exitStatus = {
         {"0", "success"},
-        {"1", "the update module returned a failure"},
+        {"1", "the update module returned a failure; verify: the flash does not hold the capsule's image"},
         {"2", "a usage or file error: unknown command or board, a bad number, a capsule that is too short, a "
               "file that cannot be read or written, a module that does not load"},
         {"128+N", "stopped by signal N (SIGINT 130, SIGTERM 143, SIGHUP 129), the state not saved"},
@@ -51,7 +51,7 @@ host::ToolFacts RomflashFacts(const Options& options) {
     std::vector<std::string> boards;
     for (uint32_t i = 0; i < SimBoardCount(); ++i) boards.push_back(SimBoardNameAt(i));
     std::vector<std::string> kinds(options.common.faultKinds.begin(), options.common.faultKinds.end());
-    f.valueWords = {{"--board", boards}, {"--fault", kinds}, {"TYPE", {"1", "2", "3"}}};
+    f.valueWords = {{"--board", boards}, {"--fault", kinds}};
     f.version = VersionText;
     return f;
 }

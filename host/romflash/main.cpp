@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flash/module_state.h"
+#include "host/common/board_reboot.h"
 #include "host/common/files.h"
 #include "host/common/numbers.h"
 #include "host/common/stop_signals.h"
@@ -108,6 +109,7 @@ std::optional<int> PrepareBoard(CommandContext& context) {
     if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return Usage(error + "; nothing was done, and the file is left as it is");
+    if (!state.PoweredOnNote().empty()) std::cerr << "romflash: " << state.PoweredOnNote() << "\n";
     host::ArmFaults(common.faults);
     if (host::StopSignal()) return Stopped(common.stateFile);
     return std::nullopt;
@@ -162,7 +164,8 @@ int RunModuleCommand(CommandContext& context) {
         case Command::PreCheck: exitCode = PreCheckCommand(context); break;
         case Command::Info: exitCode = InfoCommand(context); break;
         case Command::MakeCapsule:
-        case Command::Verify: break;
+        case Command::Verify:
+        case Command::Reboot: break;
     }
     if (exitCode == kExitModuleFailed) AdviseSignature(context);
     context.module.Unload();
@@ -198,7 +201,10 @@ int main(int argc, char** argv) {
     // Every usage error is found before a file, the board or the module is touched.
     if (const auto exit = ReadOptions(options, context)) return *exit;
     if (const auto exit = ReadFiles(context)) return *exit;
+    if (context.Is(Command::Reboot) && options.common.stateFile.empty())
+        return Usage(host::NothingToReboot("romflash"));
     if (const auto exit = PrepareBoard(context)) return *exit;
+    if (context.Is(Command::Reboot)) return host::RebootBoard("romflash", context.state, options.common.json);
     PrepareOutput(context);
     if (context.Is(Command::MakeCapsule)) return EndCommand(context, MakeCapsuleCommand(context));
     if (context.Is(Command::Verify)) return EndCommand(context, VerifyCommand(context));

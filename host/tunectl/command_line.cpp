@@ -20,6 +20,13 @@ void AddToolOptions(CLI::App& app, TunectlOptions& o) {
                  "and time, and the host's CPU time");
 }
 
+// A power cycle of the board in --state FILE.
+CLI::App* AddReboot(CLI::App& app) {
+    return app.add_subcommand("reboot",
+                              "power-cycle the board kept in --state FILE: devices back at power-on, the BIOS "
+                              "applies its stored settings");
+}
+
 // How the core ratios are set, for set's help.
 constexpr const char* kRatioProtocol =
     "\nCore ratios (\"Performance Core Ratio\", \"Efficient Core Ratio\") are set per core group: for each group "
@@ -80,6 +87,7 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     apply->add_flag("--store", o.store, "write the items' BIOS settings");
     apply->add_flag("--apply", o.apply, "program the running hardware");
     apply->add_flag("--dry-run", o.dryRun, "print what would change and set nothing");
+    auto* reboot = AddReboot(app);
     AddItemChoices(*list, *get, *set, o.items);
     auto* serve = AddServeCommand(app, o);
     app.require_subcommand(1);
@@ -88,7 +96,7 @@ std::optional<int> ParseTunectlCommandLine(int argc, char** argv, TunectlOptions
     const std::pair<CLI::App*, TunectlCommand> commands[] = {
         {list, TunectlCommand::List}, {boards, TunectlCommand::Boards},   {get, TunectlCommand::Get},
         {set, TunectlCommand::Set},   {sensors, TunectlCommand::Sensors}, {save, TunectlCommand::Save},
-        {apply, TunectlCommand::Apply}, {serve, TunectlCommand::Serve}};
+        {apply, TunectlCommand::Apply}, {reboot, TunectlCommand::Reboot}, {serve, TunectlCommand::Serve}};
     for (const auto& [subcommand, command] : commands)
         if (subcommand->parsed()) o.command = command;
     return std::nullopt;

@@ -16,7 +16,7 @@ struct ItemChoices {
     std::string nameFilter;               // list: a part of the name
 };
 
-enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Serve };
+enum class TunectlCommand { List, Boards, Get, Set, Sensors, Save, Apply, Reboot, Serve };
 
 struct TunectlOptions {
     TunectlCommand command = TunectlCommand::List;

@@ -28,6 +28,7 @@ constexpr ItemId kNoSetting[] = {
     0x0406002C,  // "GPU Temperature": fed by the host, answers a failure until it is given one
     0x0406002D,  // "DRAM Temperature": the same
     0x0B060082,  // "PPT Value[W]": the package power measured, different at every reading
+    0x0B060083,  // "PPT PS Flag": whether the limits in force are the BIOS's own; its set does nothing
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/common/board_reboot.h"
 #include "host/common/fault_plan.h"
 #include "host/common/files.h"
 #include "host/common/numbers.h"
@@ -91,6 +92,7 @@ std::optional<int> PrepareBoard(ToolContext& context) {
     if (SimSelectBoard(common.board.c_str()) != 0) return Usage("cannot build board \"" + common.board + "\"");
     if (std::string error; !common.stateFile.empty() && !state.Load(error))
         return Usage(error + "; nothing was done, and the file is left as it is");
+    if (!state.PoweredOnNote().empty()) std::cerr << "tunectl: " << state.PoweredOnNote() << "\n";
     for (const SensorSetting& setting : context.sensorSettings)
         if (std::string error; !ApplySensorSetting(setting, error)) return Usage(error + "; nothing was done");
     host::ArmFaults(common.faults);
@@ -138,6 +140,7 @@ int RunCommand(ToolContext& context) {
         case TunectlCommand::Serve:
             return ServeCommand(context);
         case TunectlCommand::Boards:
+        case TunectlCommand::Reboot:
             break;
     }
     return kExitUsage;
@@ -195,7 +198,10 @@ int main(int argc, char** argv) {
     if (const auto exit = CheckOptions(options)) return *exit;
     ToolContext context(options);
     if (const auto exit = ReadOperands(context)) return *exit;
+    if (options.command == TunectlCommand::Reboot && options.common.stateFile.empty())
+        return Usage(host::NothingToReboot("tunectl"));
     if (const auto exit = PrepareBoard(context)) return *exit;
+    if (options.command == TunectlCommand::Reboot) return host::RebootBoard("tunectl", context.state, options.common.json);
     PrepareOutput(context);
 
     NemloClear();

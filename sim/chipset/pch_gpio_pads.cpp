@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/chipset/memory_map.h"
+#include "sim/core/state_fields.h"
 
 namespace sim {
 namespace {
@@ -98,6 +99,18 @@ bool PchGpioPads::LineLevel(uint64_t address, bool& high) {
     if (!Locate(address, pad) || !memory_->Read(address, &word, 4)) return false;
     high = Level(pad, word);
     return true;
+}
+
+void PchGpioPads::LiveState(StateFields& fields) {
+    for (uint8_t c = 0; c < kCommunities; ++c)
+        for (unsigned i = 0; i < kPadsPerCommunity; ++i) {
+            const Pad pad{c, i};
+            uint32_t word = 0;
+            memory_->Read(Address(pad), &word, 4);
+            fields.Field(word);
+            fields.Field(external_[c][i]);
+            if (fields.Loading()) memory_->Write(Address(pad), &word, 4);
+        }
 }
 
 }  // namespace sim

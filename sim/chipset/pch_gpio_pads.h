@@ -19,6 +19,9 @@ public:
 
     const char* Name() const override { return "pch-gpio-pads"; }
     void Attach(Board& board) override;
+    // Every pad's configuration word and the level the board drives on its line.
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     // Pads by the physical address of their first configuration word; false for none there.
     bool Config(uint64_t address, uint32_t& word);

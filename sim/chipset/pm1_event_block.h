@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include "sim/core/board.h"
+#include "sim/core/state_fields.h"
 
 namespace sim {
 
@@ -44,6 +45,13 @@ Pm1EventBlock& BoardPm1EventBlock();
 class Pm1EventBlockDevice : public Device, public PortDevice, public Pm1EventBlock {
 public:
     const char* Name() const override { return "pm1-event-block"; }
+    // The status, enable and SMI enable words (not how often the doorbell rang).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override {
+        fields.Field(status_);
+        fields.Field(enable_);
+        fields.Field(smiEnable_);
+    }
     void Attach(Board& board) override {
         board.Ports().Attach(chipset::kAcpiIoBase, chipset::kAcpiIoBase + 3, this);
         board.Ports().Attach(chipset::kAcpiIoBase + pm1::kSmiEnableOffset,

@@ -65,4 +65,16 @@ int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t re
     return -1;
 }
 
+uint32_t SimStateMissingSections(char* names, uint32_t size) {
+    const std::vector<std::string>& missing = Board::Instance().MissingLiveSections();
+    std::string text;
+    for (const std::string& name : missing) text += (text.empty() ? "" : ", ") + name;
+    if (names != nullptr && size != 0) {
+        const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(names, text.data(), n);
+        names[n] = '\0';
+    }
+    return static_cast<uint32_t>(missing.size());
+}
+
 }  // extern "C"

@@ -22,5 +22,9 @@ SIM_API int SimStatePieces(const SimStatePiece** pieces, uint32_t* count);
 /* Loads a state file's bytes, all or nothing: 0, or -1 with the board unchanged and the reason, NUL
    terminated and cut to reasonSize, in reason (when not null). */
 SIM_API int SimLoadStateBytes(const void* data, uint32_t size, char* reason, uint32_t reasonSize);
+/* The live sections (devices' registers, the board's clock) the state loaded last lacked, those
+   devices having started as powered on: their names separated by ", ", NUL terminated and cut to
+   size, in names; returns how many. */
+SIM_API uint32_t SimStateMissingSections(char* names, uint32_t size);
 
 SIM_DECLS_END

@@ -26,6 +26,7 @@ using SleepListener = std::function<void(uint32_t milliseconds)>;
 using SegmentListener = std::function<void(uint32_t callbackValue, const KesmoSegmentRecord& record)>;
 
 class Machine;
+class StateFields;
 
 class Board {
 public:
@@ -103,9 +104,12 @@ public:
     // The same as pieces: the devices' own bytes where they hold them as kept, else copies held in
     // `copies`. Valid until a device changes.
     StatePieces StateImagePieces(std::vector<std::vector<uint8_t>>& copies) const;
-    // Whether these are the bytes the board last loaded (the same checksum), i.e. the file they came
-    // from already holds them.
-    bool StateAsLoaded(const StatePieces& state) const { return run_.loaded && state.checksum == run_.loadedChecksum; }
+    // Whether these are the bytes the board last loaded but for its clock (the same checksum of the
+    // other sections), i.e. the file they came from holds the same board: a command that changed no
+    // device leaves the file alone, its time on the board's clock not kept.
+    bool StateAsLoaded(const StatePieces& state) const { return run_.loaded && state.content == run_.loadedContent; }
+    // The live sections the last loaded file lacked (those devices started as powered on).
+    const std::vector<std::string>& MissingLiveSections() const { return run_.missingLive; }
     // All or nothing: every section is checked before any is loaded; on refusal every device is as it
     // was, and `error` says why.
     bool LoadStateImage(std::span<const uint8_t> file, std::string& error);
@@ -113,7 +117,8 @@ public:
     bool SaveState(const std::string& path) const;
     bool LoadState(const std::string& path);
     // Power off and on again: every device is built afresh and takes back the state it keeps
-    // (flash, variables, CMOS); counters, faults, logs and time start over.
+    // (flash, variables, CMOS); counters, faults, logs and time start over. Then the BIOS boots and
+    // programs the devices from its stored settings (sim/firmware/boot_settings.h).
     void PowerCycle();
 
 private:
@@ -130,14 +135,17 @@ private:
         CpuidHandler cpuid;
         SegmentListener segmentListener;
         std::vector<KesmoSegmentRecord> segments;
-        bool loaded = false;  // a state was loaded since the board was built, with this checksum
-        StateChecksum loadedChecksum{};
+        bool loaded = false;  // a whole state was loaded since the board was built, with this content
+        StateChecksum loadedContent{};
+        std::vector<std::string> missingLive;
     };
 
     Board();
     ~Board();
     static Board& Storage();
     void Build();
+    // The board's clock as a live section: the virtual time and the tick count's base.
+    static void ClockFields(StateFields& fields, uint64_t& nowUs, uint32_t& tickBase);
 
     const BoardProfile* profile_;
     bool built_ = false;

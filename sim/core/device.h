@@ -9,6 +9,7 @@
 namespace sim {
 
 class Board;
+class StateFields;
 
 class Device {
 public:
@@ -26,6 +27,13 @@ public:
     virtual bool AcceptsState(std::span<const uint8_t>) const { return true; }
     // Called only with bytes AcceptsState took.
     virtual void LoadState(std::span<const uint8_t>) {}
+
+    // What a running machine keeps in the device until it loses power (its registers; not the
+    // board's wiring or sensor model, the faults armed or the logs), as a live section of a state
+    // file. A file may lack it: the device then starts as powered on. LiveState walks the fields in
+    // one fixed order (sim/core/state_fields.h) for a save and a load; a save's walk changes nothing.
+    virtual bool KeepsLiveState() const { return false; }
+    virtual void LiveState(StateFields&) {}
 };
 
 }  // namespace sim

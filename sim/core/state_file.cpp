@@ -57,6 +57,29 @@ StateChecksum ChecksumOf(std::span<const std::span<const uint8_t>> pieces) {
     return c;
 }
 
+StateChecksum FramedChecksum(std::span<const StateSection> sections, std::span<const StateChecksum> dataChecksums) {
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    const auto putU32 = [&state](uint32_t v) {
+        const uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                               static_cast<uint8_t>(v >> 24)};
+        XXH3_128bits_update(&state, le, 4);
+    };
+    XXH3_128bits_update(&state, kStateMagic, sizeof kStateMagic);
+    putU32(static_cast<uint32_t>(sections.size()));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        putU32(static_cast<uint32_t>(sections[i].name.size()));
+        XXH3_128bits_update(&state, sections[i].name.data(), sections[i].name.size());
+        putU32(static_cast<uint32_t>(sections[i].data.size()));
+        XXH3_128bits_update(&state, dataChecksums[i].data(), dataChecksums[i].size());
+    }
+    const XXH128_hash_t h = XXH3_128bits_digest(&state);
+    StateChecksum c;
+    PutU64(c.data(), h.low64);
+    PutU64(c.data() + 8, h.high64);
+    return c;
+}
+
 StatePieces EncodeStatePieces(std::span<const StateSection> sections) {
     StatePieces out;
     // The framing is laid out whole before any piece points into it, so that it never moves.
@@ -86,7 +109,11 @@ StatePieces EncodeStatePieces(std::span<const StateSection> sections) {
         from = p;
     }
     if (from != p) out.pieces.emplace_back(from, p);
-    out.checksum = ChecksumOf(out.pieces);
+    for (const auto& s : sections) {
+        const std::span<const uint8_t> data[] = {s.data};
+        out.dataChecksums.push_back(ChecksumOf(data));
+    }
+    out.checksum = FramedChecksum(sections, out.dataChecksums);
     put(out.checksum.data(), out.checksum.size());
     out.pieces.emplace_back(p - sizeof(StateChecksum), p);
     return out;
@@ -102,10 +129,12 @@ std::vector<uint8_t> EncodeState(std::span<const StateSection> sections) {
     return out;
 }
 
-DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected) {
+DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::string_view> expected,
+                         std::span<const std::string_view> optional) {
     DecodedState d;
     const auto refuse = [&d](std::string why) {
         d.sections.clear();
+        d.dataChecksums.clear();
         d.error = std::move(why);
         return d;
     };
@@ -116,47 +145,54 @@ DecodedState DecodeState(std::span<const uint8_t> file, std::span<const std::str
     if (file.size() >= sizeof kStateMagicV2 && std::memcmp(file.data(), kStateMagicV2, sizeof kStateMagicV2) == 0)
         return refuse("the file is in the earlier state format (VELDSIM2, with a CRC-32 checksum), which this build "
                       "does not load");
+    if (file.size() >= sizeof kStateMagicV3 && std::memcmp(file.data(), kStateMagicV3, sizeof kStateMagicV3) == 0)
+        return refuse("the file is in the earlier state format (VELDSIM3, without the devices' live state), which "
+                      "this build does not load");
     if (file.size() < sizeof kStateMagic || std::memcmp(file.data(), kStateMagic, sizeof kStateMagic) != 0)
-        return refuse("the file does not begin with \"VELDSIM3\": it is not a board state file");
+        return refuse("the file does not begin with \"VELDSIM4\": it is not a board state file");
     if (file.size() < sizeof kStateMagic + 4 + sizeof(StateChecksum))
         return refuse("the file is damaged or cut short: it holds " + std::to_string(file.size()) +
                       " bytes, too few for a section count and a checksum");
-    // The checksum first: a damaged length must not send the walk astray before it is noticed.
+    // Every length is checked against what follows it, so a damaged one is found as the file is
+    // walked; the checksum then covers the rest.
     const size_t body = file.size() - sizeof(StateChecksum);
-    StateChecksum stored;
-    std::memcpy(stored.data(), file.data() + body, stored.size());
-    const std::span<const uint8_t> whole[] = {file.first(body)};
-    if (const StateChecksum computed = ChecksumOf(whole); stored != computed)
-        return refuse("the file is damaged or cut short: its checksum is " + Hex(stored) + ", the bytes give " +
-                      Hex(computed));
-    d.checksum = stored;
-
+    const std::string damaged = "the file is damaged or cut short: ";
     size_t pos = sizeof kStateMagic;
     const uint32_t count = GetU32(file.data() + pos);
     pos += 4;
-    if (count > body) return refuse("the section count " + std::to_string(count) + " cannot be right");
+    if (count > body) return refuse(damaged + "its section count " + std::to_string(count) + " cannot be right");
     for (uint32_t i = 0; i < count; ++i) {
         const std::string where = "section " + std::to_string(i + 1) + " of " + std::to_string(count);
-        if (body - pos < 4) return refuse(where + " is cut off before its name");
+        if (body - pos < 4) return refuse(damaged + where + " is cut off before its name");
         const uint32_t nameLength = GetU32(file.data() + pos);
         pos += 4;
-        if (body - pos < nameLength) return refuse(where + " has a name longer than the file");
+        if (body - pos < nameLength) return refuse(damaged + where + " has a name longer than the file");
         const std::string_view name(reinterpret_cast<const char*>(file.data() + pos), nameLength);
         pos += nameLength;
-        if (body - pos < 4) return refuse(where + " (" + Quoted(name) + ") is cut off before its length");
+        if (body - pos < 4) return refuse(damaged + where + " (" + Quoted(name) + ") is cut off before its length");
         const uint32_t dataLength = GetU32(file.data() + pos);
         pos += 4;
         if (body - pos < dataLength)
-            return refuse(where + " (" + Quoted(name) + ") gives " + std::to_string(dataLength) +
+            return refuse(damaged + where + " (" + Quoted(name) + ") gives " + std::to_string(dataLength) +
                           " bytes, more than the file holds");
         d.sections.push_back(StateSection{name, file.subspan(pos, dataLength)});
         pos += dataLength;
     }
-    if (pos != body) return refuse(std::to_string(body - pos) + " bytes follow the last section");
+    if (pos != body) return refuse(damaged + std::to_string(body - pos) + " bytes follow the last section");
+    for (const auto& s : d.sections) {
+        const std::span<const uint8_t> data[] = {s.data};
+        d.dataChecksums.push_back(ChecksumOf(data));
+    }
+    StateChecksum stored;
+    std::memcpy(stored.data(), file.data() + body, stored.size());
+    if (const StateChecksum computed = FramedChecksum(d.sections, d.dataChecksums); stored != computed)
+        return refuse(damaged + "its checksum is " + Hex(stored) + ", the bytes give " + Hex(computed));
+    d.checksum = stored;
 
     for (size_t i = 0; i < d.sections.size(); ++i) {
         bool known = false;
         for (const auto& e : expected) known = known || e == d.sections[i].name;
+        for (const auto& e : optional) known = known || e == d.sections[i].name;
         if (!known) return refuse("section " + Quoted(d.sections[i].name) + " is not one this board keeps");
         for (size_t j = 0; j < i; ++j)
             if (d.sections[j].name == d.sections[i].name)

@@ -4,6 +4,7 @@
 #include "sim/cpu/graphics_ratio_registers.h"
 
 #include "sim/core/board.h"
+#include "sim/core/state_fields.h"
 
 namespace sim {
 namespace {
@@ -14,11 +15,19 @@ constexpr uint64_t kMaxRatio = kPageBase + 0x998;
 
 }  // namespace
 void GraphicsRatioRegisters::Attach(Board& board) {
+    board_ = &board;
     board.Memory().AddRegion("graphics ratio registers", kPageBase, 0x1000);
     const uint8_t none = 0xFF;
     const uint8_t max = board.Profile().integratedGraphics ? 33 : 0;  // 1.65 GHz
     board.Memory().Write(kRatioOverride, &none, 1);
     board.Memory().Write(kMaxRatio, &max, 1);
+}
+
+void GraphicsRatioRegisters::LiveState(StateFields& fields) {
+    uint8_t ratio = 0;
+    board_->Memory().Read(kRatioOverride, &ratio, 1);
+    fields.Field(ratio);
+    if (fields.Loading()) board_->Memory().Write(kRatioOverride, &ratio, 1);
 }
 
 }  // namespace sim

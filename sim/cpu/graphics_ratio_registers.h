@@ -10,6 +10,12 @@ class GraphicsRatioRegisters : public Device {
 public:
     const char* Name() const override { return "graphics-ratio-registers"; }
     void Attach(Board& board) override;
+    // The ratio override (not the fused maximum).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
+
+private:
+    Board* board_ = nullptr;
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sim/core/board.h"
+#include "sim/core/state_fields.h"
 
 namespace sim {
 namespace {
@@ -28,6 +29,7 @@ constexpr uint64_t kEfficientTurbo = 0x2B2B2B2B2B2B2B2Bull;    // 43
 void ProcessorRegisters::Attach(Board& board) {
     const BoardProfile& p = board.Profile();
     MsrFile& msrs = board.Msrs();
+    msrs_ = &msrs;
     msrs.Set(kPlatformInfo, kEfficiencyRatio << 40 | (p.cpuUnlocked ? 1ull << 28 : 0) | kBaseRatio << 8);
     msrs.Set(kFlexRatio, (p.cpuUnlocked ? 7ull << 17 : 0) | (p.flexRatio ? 1ull << 16 : 0) |
                              uint64_t{p.flexRatio} << 8);
@@ -36,6 +38,15 @@ void ProcessorRegisters::Attach(Board& board) {
     msrs.Set(kETurboRatioLimit, p.efficientCores ? kEfficientTurbo : 0);
     ring_.emplace(msrs, 0x0832, 0x7F7F);  // cache ratio 8 to 50
     msrs.Attach(kRingRatioLimit, &*ring_);
+}
+
+void ProcessorRegisters::LiveState(StateFields& fields) {
+    for (uint32_t index : {kFlexRatio, kMiscEnable, kTurboRatioLimit, kETurboRatioLimit}) {
+        uint64_t value = msrs_->Read(index);
+        fields.Field(value);
+        if (fields.Loading()) msrs_->Set(index, value);
+    }
+    fields.Field(ring_->Value());
 }
 
 }  // namespace sim

@@ -15,6 +15,7 @@ public:
     ReservedBitsRegister(MsrFile& file, uint64_t value, uint64_t definedBits)
         : file_(file), value_(value), definedBits_(definedBits) {}
     uint64_t Read(uint32_t) override { return value_; }
+    uint64_t& Value() { return value_; }
     void Write(uint32_t, uint64_t value) override {
         if (value & ~definedBits_) {
             file_.RefuseWrite();
@@ -33,8 +34,12 @@ class ProcessorRegisters : public Device {
 public:
     const char* Name() const override { return "processor-msrs"; }
     void Attach(Board& board) override;
+    // The registers the BIOS and the tuning items program (not the fused platform information).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
 private:
+    MsrFile* msrs_ = nullptr;
     std::optional<ReservedBitsRegister> ring_;
 };
 

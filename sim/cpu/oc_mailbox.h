@@ -67,6 +67,10 @@ public:
     void Attach(Board& board) override;
     uint64_t Read(uint32_t index) override;
     void Write(uint32_t index, uint64_t value) override;
+    // The settings it was given (each domain's voltage/frequency settings, the FIVR, AVX and base
+    // clock words) and the register as it stands; not its log.
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     oc::Domain& DomainAt(uint32_t domain) { return domains_.at(domain); }
     uint32_t& FivrWord() { return fivr_; }

@@ -21,6 +21,10 @@ public:
     void Attach(Board& board) override;
     uint64_t Read(uint32_t index) override;
     void Write(uint32_t index, uint64_t value) override;
+    // The limits programmed and the energy counted so far (not the fused units, nor the power the
+    // board is drawing, which is its load).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     void SetPowerMilliwatts(uint32_t milliwatts);
     uint32_t PowerMilliwatts() const { return milliwatts_; }

@@ -35,6 +35,9 @@ public:
     explicit AuxRegulators(SmbusHostController& bus) : bus_(bus) {}
     const char* Name() const override { return "smbus-aux-regulators"; }
     void Attach(Board& board) override;
+    // Its registers as last written (sim/smbus/smbus_live_state.cpp).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
     // false when no regulator answers at the rail's address
     bool OutputMillivolts(const AuxRail& rail, int32_t& millivolts) const;
     bool RailMillivolts(unsigned output, int32_t& millivolts) const override {

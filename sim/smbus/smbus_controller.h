@@ -28,6 +28,10 @@ public:
 
     const char* Name() const override { return "smbus-host-controller"; }
     void Attach(Board& board) override;
+    // The host registers and a transaction still under way (not a firmware hold, a fault's, nor the
+    // statistics).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     uint32_t In(uint16_t port, unsigned size) override;
     void Out(uint16_t port, uint32_t value, unsigned size, const KesmoRegisterImage* registers) override;
@@ -54,7 +58,7 @@ private:
         kStatus = 0, kControl = 2, kCommand = 3, kSlaveAddress = 4, kData0 = 5, kData1 = 6, kBlockData = 7,
         kAuxStatus = 12, kAuxControl = 13
     };
-    enum class Outcome { Acknowledged, NotAcknowledged, BusError, Lost };
+    enum class Outcome : uint8_t { Acknowledged, NotAcknowledged, BusError, Lost };
 
     void Update();  // applies what board time has brought: completions, the end of a firmware hold
     bool Busy() const { return transactionRunning_ || firmwareBusy_; }

@@ -9,6 +9,8 @@
 
 namespace sim {
 
+class StateFields;
+
 class SmbusDevice {
 public:
     explicit SmbusDevice(uint8_t address) : address_(address) {}
@@ -77,6 +79,8 @@ public:
 
     uint16_t Peek(uint8_t reg) const override { return regs_[reg]; }
     void Poke(uint8_t reg, uint16_t value) override { regs_[reg] = Mask(value); }
+    // Every register, for a live section of the state file.
+    void RegisterFields(StateFields& fields);
 
 protected:
     // Called after the bus wrote a register; devices with behaviour override it.

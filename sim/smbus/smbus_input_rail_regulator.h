@@ -20,6 +20,9 @@ public:
     explicit InputRailRegulator(SmbusHostController& bus) : SmbusRegisterFile(0x22, Layout::Words), bus_(bus) {}
     const char* Name() const override { return "smbus-input-rail-regulator"; }
     void Attach(Board& board) override;
+    // Its registers as last written (sim/smbus/smbus_live_state.cpp).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     // 10 mV per VID step, 1.50 V at code 131; the offset adds signed 10 mV steps.
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 190 + 10 * code; }

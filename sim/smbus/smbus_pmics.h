@@ -22,6 +22,9 @@ public:
     explicit MemoryModulePmics(SmbusHostController& bus) : bus_(bus) {}
     const char* Name() const override { return "smbus-pmics"; }
     void Attach(Board& board) override;
+    // Its registers as last written (sim/smbus/smbus_live_state.cpp).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
     // mV, kHz or mA; false when no PMIC sits at the address
     bool Value(uint8_t address, Output output, int32_t& value) const;
 

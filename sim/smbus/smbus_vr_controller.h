@@ -56,6 +56,9 @@ public:
         : SmbusRegisterFile(0x20, Layout::Bytes), bus_(bus), processor_(processor), load_(load) {}
     const char* Name() const override { return "smbus-vr-controller"; }
     void Attach(Board& board) override;
+    // Its registers as last written (sim/smbus/smbus_live_state.cpp).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     // VR12 VID code to millivolts: 0 is off, 1 is 250 mV, then 5 mV a step.
     static int32_t VidMillivolts(uint8_t code) { return code == 0 ? 0 : 245 + 5 * code; }

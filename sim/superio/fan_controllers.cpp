@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/core/state_fields.h"
 #include "sim/superio/monitor_window.h"
 #include "sim/chipset/pch_gpio_pads.h"
 #include "sim/superio/super_io.h"
@@ -152,6 +153,17 @@ uint32_t FanControllers::FanRpm(unsigned tach) {
 
 uint32_t FanControllers::TachPulses(unsigned tach) {
     return tach < kTachs ? FanRpm(tach) * fans_[tach].pulsesPerRevolution : 0;
+}
+
+// While the chip updates its controllers the duty follows the temperatures and is no state of its
+// own; with updates off each controller holds the duty it had.
+void FanControllers::LiveState(StateFields& fields) {
+    const bool following = (chip_.ConfigRegister(kUpdateLdn, kUpdateRegister) & kUpdateBit) != 0;
+    for (unsigned& duty : duty_) {
+        unsigned held = following ? 0 : duty;
+        fields.Below(held, 101);  // no controller drives above full duty
+        if (fields.Loading()) duty = held;
+    }
 }
 
 }  // namespace sim

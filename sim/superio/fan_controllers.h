@@ -29,6 +29,9 @@ public:
     FanControllers(SuperIo& chip, PchGpioPads& pads, MonitorWindow& window) : chip_(chip), pads_(pads), window_(window) {}
     const char* Name() const override { return "fan-controllers"; }
     void Attach(Board& board) override;
+    // The duty each controller drives (held while the chip's updates are off); not the fans fitted.
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
 
     // Duty in percent the header's controller drives now.
     unsigned Duty(unsigned header);

@@ -23,6 +23,10 @@ public:
 
     const char* Name() const override { return "super-io"; }
     void Attach(Board& board) override;
+    // Its configuration space with every logical device, the monitor banks and the watchdog (not the
+    // levels the board drives on its pins).
+    bool KeepsLiveState() const override { return true; }
+    void LiveState(StateFields& fields) override;
     uint32_t In(uint16_t port, unsigned size) override;
     void Out(uint16_t port, uint32_t value, unsigned size, const KesmoRegisterImage* registers) override;
 

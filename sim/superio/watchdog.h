@@ -13,6 +13,7 @@
 namespace sim {
 
 class Board;
+class StateFields;
 
 class SioWatchdog {
 public:
@@ -28,6 +29,9 @@ public:
     void ConfigWritten(uint8_t ldn, uint8_t reg, uint8_t mode, uint8_t enable, uint8_t count);
     // What register 0xF9 reads while the timer runs: the count left, rounded up.
     uint8_t CountLeft(uint8_t programmed);
+
+    // The timer as it runs, on the board's clock (not the log of reset times).
+    void LiveState(StateFields& fields);
 
     uint64_t RemainingUs();  // 0 when stopped
     uint32_t Resets();

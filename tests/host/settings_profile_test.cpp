@@ -266,7 +266,14 @@ TEST_F(SettingsProfile, SaveChangeEverythingApplySaveGivesTheFirstProfileBackOnE
         EXPECT_EQ(change.exitCode, 1) << "no board holds every changed value";
         EXPECT_FALSE(nlohmann::json::parse(change.out)["notHeld"].empty());
 
-        const auto back = Tool({"--board", board, "--json", "apply", Path("first.json")});
+        auto back = Tool({"--board", board, "--json", "apply", Path("first.json")});
+        if (back.exitCode == 2) {
+            // A value the board holds from power-on outside its item's range (a regulator in fixed-voltage
+            // mode) is no value a set gives: once changed live, only a power cycle brings it back.
+            EXPECT_TRUE(Has(back.err, "is outside")) << back.err;
+            ASSERT_EQ(Tool({"--board", board, "reboot"}).exitCode, 0);
+            back = Tool({"--board", board, "--json", "apply", Path("first.json")});
+        }
         ASSERT_NE(back.exitCode, 2) << back.err;
         const auto j = nlohmann::json::parse(back.out);
         EXPECT_TRUE(j["notHeld"].empty()) << back.out;

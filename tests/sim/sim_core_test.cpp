@@ -405,8 +405,13 @@ TEST_F(SimCore, AStateRefusedByALaterDeviceLeavesTheEarlierOnesAsTheyWere) {
     ASSERT_NE(bytes, nullptr);
     const std::vector<uint8_t> good(bytes, bytes + size);
     constexpr std::string_view kSections[] = {"cmos", "flash-chip", "uefi-variables"};
-    const sim::DecodedState decoded = sim::DecodeState(good, kSections);
+    constexpr std::string_view kLiveSections[] = {
+        "processor-msrs", "oc-mailbox",  "package-power-msrs", "pm1-event-block", "graphics-ratio-registers",
+        "smbus-host-controller", "smbus-aux-regulators", "smbus-input-rail-regulator", "smbus-pmics",
+        "smbus-vr-controller", "super-io", "pch-gpio-pads", "fan-controllers", "board-clock"};
+    const sim::DecodedState decoded = sim::DecodeState(good, kSections, kLiveSections);
     ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.sections.size(), std::size(kSections) + std::size(kLiveSections)) << "every section the board keeps";
 
     std::vector<uint8_t> cmos(decoded.sections[0].data.begin(), decoded.sections[0].data.end());
     ASSERT_EQ(decoded.sections[0].name, "cmos");

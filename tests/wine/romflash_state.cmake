@@ -38,7 +38,7 @@ if(NOT err MATCHES "the record store is damaged and lost the 2 board records" OR
 endif()
 
 # The start of a state file, cut short after its magic and a few bytes.
-file(WRITE ${dir}/cut.state "VELDSIM3cut-off-here")
+file(WRITE ${dir}/cut.state "VELDSIM4cut-off-here")
 file(SHA256 ${dir}/cut.state before)
 run(2 --state ${dir}/cut.state precheck 2)
 if(NOT err MATCHES "damaged or cut short")

@@ -21,6 +21,7 @@
 #include "tests/host/folder_snapshot.h"
 #include "tests/host/run_tool.h"
 #include "tests/host/romflash/tool_suite.h"
+#include "tests/host/state_sections.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void RunStops(const std::vector<Stop>& rows, const std::string& goodState) {
         if (lock >= 0) {
             EXPECT_EQ(flock(lock, LOCK_EX), 0);
         }
-        const auto before = Snapshot(dir);
+        auto before = Snapshot(dir);
         const auto start = std::chrono::steady_clock::now();
         Child child(row.program, InFolder(row.args, dir));
         bool ready = false;
@@ -110,6 +111,14 @@ void RunStops(const std::vector<Stop>& rows, const std::string& goodState) {
         // An update that reached its flash run has kept the copy of the board's records beside the state
         // first: a copy of the board the state still holds.
         if (std::find(row.args.begin(), row.args.end(), "update") != row.args.end()) after.erase("s.backup");
+        // A watch ends as after its last sample: the state is saved with the registers the plug-in's
+        // reads left in the devices, and the settings the board keeps as they were.
+        if (row.exitCode == 0) {
+            EXPECT_EQ(tool_test::KeptSections(dir + "/s"), tool_test::KeptSections(goodState));
+            EXPECT_EQ(tool_test::StateSections(Slurp(dir + "/s")).size(), tool_test::StateSections(Slurp(goodState)).size());
+            after.erase("s");
+            before.erase("s");
+        }
         EXPECT_EQ(after, before) << "the state is as it was and nothing is left beside it";
         fs::remove_all(dir);
     }
@@ -163,7 +172,7 @@ TEST_F(ToolStops, AStopSignalEndsARunWithTheStateAsItWas) {
 TEST_F(ToolStops, AClosedPipeEndsAWatchCleanly) {
     const std::string dir = WorkDir();
     fs::copy_file(GoodState(), dir + "/s");
-    const auto before = Snapshot(dir);
+    auto before = Snapshot(dir);
     // timeout: a watch that never notices the closed pipe ends after a minute (status 124).
     const RunResult r = tool_test::Run("/bin/bash",
                                        {"-c", std::string("timeout 60 \"$0\" --state \"$1\" --sensor fan:1=3000 sensors --watch 1 | head -1; "
@@ -172,7 +181,12 @@ TEST_F(ToolStops, AClosedPipeEndsAWatchCleanly) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find("sample 1 at "), 0u) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(Snapshot(dir), before);
+    // Saved as after any watch: the registers the reads left, the kept settings as they were.
+    EXPECT_EQ(tool_test::KeptSections(dir + "/s"), tool_test::KeptSections(GoodState()));
+    auto after = Snapshot(dir);
+    after.erase("s");
+    before.erase("s");
+    EXPECT_EQ(after, before);
 }
 #endif
 
@@ -197,10 +211,11 @@ TEST_F(ToolStops, TheNextRunRemovesWhatAKilledRunLeft) {
     struct Tool {
         const char* program;
         std::vector<std::string> args;
+        bool loadsPlugin = false;
     };
     std::vector<Tool> tools = {{ROMFLASH_PATH, {"--state", "@/s", "precheck", "2"}}};
 #if defined(TUNECTL_PATH)
-    tools.push_back({TUNECTL_PATH, {"--state", "@/s", "get", "0x00060001"}});
+    tools.push_back({TUNECTL_PATH, {"--state", "@/s", "get", "0x00060001"}, true});
 #endif
     const std::string gone = std::to_string(GonePid()), live = std::to_string(getpid());
     const std::vector<std::string> removed = {"s.tmp-" + gone + "-12", "s.tmp-" + gone + "-999999"};
@@ -221,7 +236,15 @@ TEST_F(ToolStops, TheNextRunRemovesWhatAKilledRunLeft) {
             EXPECT_NE(r.err.find("removed " + dir + "/" + name + ", left by a program that no longer runs"),
                       std::string::npos)
                 << r.err;
-        EXPECT_EQ(Snapshot(dir), expected);
+        // The plug-in's load leaves its reads in the devices' registers: the state keeps them, and the
+        // settings the board keeps stay as they were.
+        auto after = Snapshot(dir);
+        if (tool.loadsPlugin) {
+            EXPECT_EQ(tool_test::KeptSections(dir + "/s"), tool_test::KeptSections(GoodState()));
+            after.erase("s");
+            expected.erase("s");
+        }
+        EXPECT_EQ(after, expected);
         fs::remove_all(dir);
     }
 

@@ -12,6 +12,21 @@ import unittest
 
 from serve_client import Server, run_tool
 
+
+def state_sections(path):
+    """The state file's sections as (name, bytes), in file order."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, offset, sections = int.from_bytes(data[8:12], "little"), 12, []
+    for _ in range(count):
+        length = int.from_bytes(data[offset:offset + 4], "little")
+        name = data[offset + 4:offset + 4 + length].decode()
+        offset += 4 + length
+        size = int.from_bytes(data[offset:offset + 4], "little")
+        sections.append((name, data[offset + 4:offset + 4 + size]))
+        offset += 4 + size
+    return sections
+
 TUNECTL = ROMFLASH = None
 
 FAST_BOOT = "0x10080003"      # an option item kept in the BIOS's variables (the state file)
@@ -236,8 +251,15 @@ class ApiTest(unittest.TestCase):
         answer = self.server.post(f"/api/items/{FAST_BOOT}", {"value": 1})
         self.assertEqual(answer.status, 200, answer)
         run_tool(TUNECTL, "--state", copy, "set", FAST_BOOT, "1")
-        with open(self.server.state, "rb") as a, open(copy, "rb") as b:
-            self.assertEqual(a.read(), b.read())
+        # tunectl attached the plug-in once more and ran at its own time: the board's clock, the
+        # mailbox's last reply and the SMBus controller's last transfer are its run's; every other
+        # section (the flash, the CMOS, the variables and every kept register) is the same.
+        last_access = {"board-clock", "oc-mailbox", "smbus-host-controller"}
+        served, tool = state_sections(self.server.state), state_sections(copy)
+        self.assertEqual([name for name, _ in served], [name for name, _ in tool])
+        for (name, a), (_, b) in zip(served, tool):
+            if name not in last_access:
+                self.assertEqual(a, b, name)
         self.assertEqual(json.loads(run_tool(TUNECTL, "--state", copy, "--json", "get", FAST_BOOT).stdout)["value"], 1)
         self.server.post(f"/api/items/{FAST_BOOT}", {"value": 0})
 
