@@ -40,12 +40,14 @@ test: $(TESTS) test-fuzz-i686
 
 # Google Benchmark programs (the update module's in linux-x86_64, the plug-in's load and item
 # operations against their floors in linux-i686; run only here), then the tools' CPU time and peak
-# memory beside openssl (tunectl from the linux-i686 preset).
+# memory beside openssl (tunectl from the linux-i686 preset), and the web console's first load in
+# headless Chromium.
 bench: build-linux-x86_64 build-linux-i686
 	build/linux-x86_64/bin/update_module_bench
 	build/linux-i686/bin/item_ops_bench
 	build/linux-i686/bin/item_chain_costs
 	bench/tools_bench.py --romflash-build build/linux-x86_64 --tunectl-build build/linux-i686
+	bench/web_console_bench.py --tunectl-build build/linux-i686
 	bench/serve_bench.py --tunectl-build build/linux-i686
 
 # The fuzz preset (clang, every library instrumented): each fuzz target for FUZZ_SECONDS from its seeds

@@ -1,50 +1,69 @@
-# Writes OUTPUT, a C++ source holding every file under WEB_DIR (path below it, content type by the
-# file's extension, bytes) as the table of host/tunectl/web_assets.h. Run as a script at build time
-# (cmake -DWEB_DIR=... -DOUTPUT=... -P embed_web_assets.cmake); a missing or empty folder gives an
-# empty table.
-set(types "html=text/html\; charset=utf-8" "js=text/javascript\; charset=utf-8" "css=text/css\; charset=utf-8"
-          "svg=image/svg+xml" "png=image/png" "ico=image/x-icon" "json=application/json" "txt=text/plain\; charset=utf-8")
-set(files "")
-if(EXISTS "${WEB_DIR}")
-  file(GLOB_RECURSE files RELATIVE "${WEB_DIR}" "${WEB_DIR}/*")
-  list(SORT files)
-endif()
-set(arrays "")
+# Writes OUTPUT, a C++ source with the table of host/tunectl/web_assets.h: every file under
+# WEB_DIR, its path below it, its content type and its bytes, in path order. Run at build time:
+# cmake -DWEB_DIR=... -DOUTPUT=... -P embed_web_assets.cmake
+file(GLOB_RECURSE files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
+list(SORT files)
+
+# The content type of each file by its ending; a file of any other kind stops the build, so nothing
+# is served with a type the browser would have to guess.
+set(type_html "text/html; charset=utf-8")
+set(type_js "text/javascript; charset=utf-8")
+set(type_css "text/css; charset=utf-8")
+set(type_svg "image/svg+xml")
+set(type_png "image/png")
+set(type_ico "image/x-icon")
+set(type_json "application/json")
+set(type_txt "text/plain; charset=utf-8")
+
 set(rows "")
-set(n 0)
-foreach(f ${files})
-  get_filename_component(ext "${f}" LAST_EXT)
-  string(SUBSTRING "${ext}" 1 -1 ext)
-  string(TOLOWER "${ext}" ext)
-  set(type "application/octet-stream")
-  foreach(t ${types})
-    string(REGEX MATCH "^([^=]+)=(.*)$" _ "${t}")
-    if(CMAKE_MATCH_1 STREQUAL ext)
-      set(type "${CMAKE_MATCH_2}")
-    endif()
-  endforeach()
-  file(READ "${WEB_DIR}/${f}" hex HEX)
-  string(LENGTH "${hex}" hexlength)
-  math(EXPR size "${hexlength} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  if(size EQUAL 0)
-    set(bytes "0")
+set(data "")
+set(index 0)
+string(REPEAT "[0-9a-f]" 32 line_of_hex)
+foreach(name ${files})
+  if(NOT name MATCHES "^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*$" OR name MATCHES "(^|/)\\.")
+    message(FATAL_ERROR "embed_web_assets: ${name}: a served file's name is letters, digits, '.', '_' and '-', "
+                        "not starting with '.'")
   endif()
-  string(APPEND arrays "const uint8_t kFile${n}[] = {${bytes}};\n")
-  string(APPEND rows "    {\"/${f}\", \"${type}\", std::span<const uint8_t>(kFile${n}, ${size})},\n")
-  math(EXPR n "${n} + 1")
+  string(REGEX MATCH "[^.]+$" ending ${name})
+  string(TOLOWER "${ending}" ending)
+  if(NOT DEFINED type_${ending})
+    message(FATAL_ERROR "embed_web_assets: ${name}: no content type for .${ending} files")
+  endif()
+  file(READ ${WEB_DIR}/${name} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  # Sixteen bytes a line.
+  string(REGEX REPLACE "(${line_of_hex})" "\\1\n" lines "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," lines "${lines}")
+  string(REPLACE "\n" "\n    " lines "${lines}")
+  if(size EQUAL 0)
+    set(lines "0")  # an array needs an element; the row's size stays 0
+  endif()
+  string(APPEND data "// ${name}\nconst uint8_t file${index}[] = {\n    ${lines}\n};\n\n")
+  string(APPEND rows "    {\"/${name}\", \"${type_${ending}}\", std::span<const uint8_t>(file${index}, ${size})},\n")
+  math(EXPR index "${index} + 1")
 endforeach()
-set(text "// Generated from ${WEB_DIR} by cmake/embed_web_assets.cmake; do not edit.\n#include \"host/tunectl/web_assets.h\"\n\nnamespace {\n${arrays}")
-if(n EQUAL 0)
-  string(APPEND text "}  // namespace\n\nstd::span<const WebAsset> WebAssets() { return {}; }\n")
-else()
-  string(APPEND text "const WebAsset kAssets[] = {\n${rows}};\n}  // namespace\n\nstd::span<const WebAsset> WebAssets() { return kAssets; }\n")
+if(index EQUAL 0)
+  message(FATAL_ERROR "embed_web_assets: ${WEB_DIR} holds no file")
 endif()
-# Written only when it changes, so an unchanged folder rebuilds nothing.
+
+set(text "// Generated from host/tunectl/web/ by cmake/embed_web_assets.cmake; do not edit.
+#include \"host/tunectl/web_assets.h\"
+
+namespace {
+
+${data}const WebAsset assets[] = {
+${rows}};
+
+}  // namespace
+
+std::span<const WebAsset> WebAssets() { return assets; }
+")
+# Written only when it changed, so an unchanged folder rebuilds nothing.
 set(old "")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
 endif()
 if(NOT old STREQUAL text)
-  file(WRITE "${OUTPUT}" "${text}")
+  file(WRITE ${OUTPUT} "${text}")
 endif()

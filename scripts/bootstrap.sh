@@ -8,10 +8,12 @@ set -eu
 # python3 for the tools' measurement script (bench/tools_bench.py) and python3-matplotlib for the README's
 # pictures (make pictures); Google Benchmark of both widths (the
 # plug-in's benchmark is 32-bit); clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes, the
-# i386 ones included) with g++-multilib's 32-bit C++ library for the fuzz-i686 preset.
+# i386 ones included) with g++-multilib's 32-bit C++ library for the fuzz-i686 preset; a headless
+# Chromium with its WebDriver and Selenium for the web console's browser tests and its benchmark.
 packages="cmake ninja-build make g++ g++-multilib googletest libbenchmark-dev libbenchmark-dev:i386 libcli11-dev nlohmann-json3-dev \
 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-wine wine32:i386 wine64 clang libclang-rt-14-dev libxxhash-dev openssl python3 python3-matplotlib"
+wine wine32:i386 wine64 clang libclang-rt-14-dev libxxhash-dev openssl python3 python3-matplotlib \
+chromium chromium-driver python3-selenium"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
