@@ -22,7 +22,9 @@ add_library(veldor_tunectl_serve STATIC tunectl/serve_command.cpp tunectl/serve_
                                         tunectl/serve_token.cpp tunectl/serve_worker.cpp ${VELDOR_WEB_ASSETS})
 target_include_directories(veldor_tunectl_serve SYSTEM PRIVATE ${VELDOR_HTTPLIB_DIR})
 # Answers go out at once: headers and body are written apart, which Nagle would hold back for an ACK.
-target_compile_definitions(veldor_tunectl_serve PRIVATE CPPHTTPLIB_TCP_NODELAY=true)
+# The library listens with a queue of 5 connections by default; a page's pollers and streams, a
+# script and its tools open more at once, and a full queue drops or resets them.
+target_compile_definitions(veldor_tunectl_serve PRIVATE CPPHTTPLIB_TCP_NODELAY=true CPPHTTPLIB_LISTEN_BACKLOG=128)
 target_link_libraries(veldor_tunectl_serve PUBLIC veldor_tunectl veldor_romflash Threads::Threads)
 if(WIN32)
   target_compile_definitions(veldor_tunectl_serve PRIVATE _WIN32_WINNT=0x0A00)
