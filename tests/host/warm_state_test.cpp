@@ -162,7 +162,7 @@ TEST_F(WarmState, AStoredSettingIsWhatTheBiosProgramsAtPowerOn) {
 }
 
 // The turbo ratios the BIOS stores per core group take effect at power-on once the commit marked them;
-// the tools cannot stage and commit in one run, so the variables are written here directly.
+// here the variables are written directly, to show the commit mark decides.
 TEST_F(WarmState, StoredTurboRatiosAreProgrammedAtPowerOnOnceCommitted) {
     constexpr const char* kOcmr = "VARSTORE_OCMR_SETTINGS_NAME";
     constexpr const char* kGuid = "A3A3B874-7636-4182-BA1E-F52C584494E3";
@@ -186,6 +186,31 @@ TEST_F(WarmState, StoredTurboRatiosAreProgrammedAtPowerOnOnceCommitted) {
         EXPECT_EQ(SimReadMsr(0x1AD), c.performance);
         EXPECT_EQ(SimReadMsr(0x650), c.efficient);
     }
+}
+
+// The ratio protocol through the tools, per core group: a stored ratio is the running one after a
+// power cycle, a live one is held by the next run and undone by the next power cycle.
+TEST_F(WarmState, ACoreGroupsRatioTakesTheLivePathAndTheBiosPath) {
+    constexpr const char* kRatio = "0x03060013";  // "Performance Core Ratio"
+    const auto ratioOf = [this](int group) {
+        const RunResult r = Tunectl({"--json", "get", kRatio, "--group", std::to_string(group)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return tool_test::Json(r)["value"].get<int64_t>();
+    };
+    const int64_t powerOn0 = ratioOf(0), powerOn1 = ratioOf(1);
+    const RunResult stored = Tunectl({"set", kRatio, "20", "--store", "--group", "1"});
+    EXPECT_EQ(stored.exitCode, 1) << "the running ratio changes only at the next start: " << stored.err;
+    EXPECT_EQ(ratioOf(1), powerOn1);
+    Reboot();
+    EXPECT_EQ(ratioOf(1), 20) << "the BIOS programmed the stored ratio";
+    EXPECT_EQ(ratioOf(0), powerOn0) << "another group's ratio was not stored";
+    const RunResult live = Tunectl({"set", kRatio, "22", "--group", "0"});
+    EXPECT_EQ(live.exitCode, 0) << live.err;
+    EXPECT_EQ(ratioOf(0), 22) << "the next run sees the running board";
+    EXPECT_EQ(ratioOf(1), 20);
+    Reboot();
+    EXPECT_EQ(ratioOf(0), powerOn0) << "a live ratio lasts until the power cycle";
+    EXPECT_EQ(ratioOf(1), 20) << "a stored one is programmed at every power-on";
 }
 
 // Applying a profile leaves the board holding it: the next dry run proposes nothing.
