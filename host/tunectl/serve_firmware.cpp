@@ -149,25 +149,25 @@ nlohmann::ordered_json FirmwareService::Check(std::vector<uint8_t> capsule, int&
     return j;
 }
 
-uint32_t FirmwareService::Update(EventChannel& events) {
+nlohmann::ordered_json FirmwareService::Update(EventChannel& events, romflash::RecordBackup* backup) {
     nlohmann::ordered_json result;
-    uint32_t code = 0;
     std::string error;
-    if (!EnsureModule(error)) {
-        result = {{"code", nullptr}, {"ok", false}, {"message", error}, {"advice", nullptr}};
-        events.Push(ServerSentEvent("result", result.dump()));
-        events.Close();
-        return 0xFFFFFFFF;
-    }
-    // The module's calling order: caller id, validation run, then the flash run with the same buffer.
+    if (!EnsureModule(error)) return {{"code", nullptr}, {"ok", false}, {"message", error}, {"advice", nullptr}};
     std::vector<uint8_t> buffer = capsule_;
+    uint32_t flags = kFlags;
+    // The board's records are kept (or put back into the capsule's store) before anything can be
+    // flashed; where the copy cannot be written nothing is.
+    if (backup && !backup->BeforeUpdate(buffer, flags, error))
+        return {{"step", "backup"}, {"code", nullptr}, {"ok", false},
+                {"message", error + "; nothing was written"}, {"advice", nullptr}};
+    // The module's calling order: caller id, validation run, then the flash run with the same buffer.
     module_.SetCallerId(kCallerId);
-    code = module_.checkImage(buffer.data(), kCallbackValue, kFlags);
+    uint32_t code = module_.checkImage(buffer.data(), kCallbackValue, flags);
     if (code == floq::kOk) {
         romflash::UpdateProgress progress(module_.BlockCount(), false, [](const std::string&) {});
         Live live{&progress, &module_, &events, -1, {}};
         SimSetSegmentListener(OnSegment, &live);
-        code = module_.updateFirmware(buffer.data(), kCallbackValue, kFlags);
+        code = module_.updateFirmware(buffer.data(), kCallbackValue, flags);
         SimSetSegmentListener(nullptr, nullptr);
         if (code == floq::kOk && live.shownPercent != 100) {
             const nlohmann::ordered_json last = {{"region", progress.Region()},
@@ -178,6 +178,7 @@ uint32_t FirmwareService::Update(EventChannel& events) {
         }
         result["step"] = "update";
         result["write_requests"] = progress.WriteRequests();
+        if (backup) backup->AfterUpdate(code);
     } else {
         result["step"] = "check";
     }
@@ -186,7 +187,5 @@ uint32_t FirmwareService::Update(EventChannel& events) {
     result["ok"] = code == floq::kOk;
     result["message"] = MessageOf(code, module_);
     result["advice"] = Advice(code);
-    events.Push(ServerSentEvent("result", result.dump()));
-    events.Close();
-    return code;
+    return result;
 }

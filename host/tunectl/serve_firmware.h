@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/romflash/record_backup.h"
 #include "host/romflash/update_module.h"
 #include "host/tunectl/serve_events.h"
 #include "nlohmann/json.hpp"
@@ -20,9 +21,10 @@ public:
     nlohmann::ordered_json Check(std::vector<uint8_t> capsule, int& status);
     // Whether `id` names the capsule kept by the last check.
     bool HasCapsule(const std::string& id) const { return !capsule_.empty() && id == capsuleId_; }
-    // The kept capsule written: progress events, then the result event, then the channel closed.
-    // Returns the module's code.
-    uint32_t Update(EventChannel& events);
+    // The kept capsule written, its progress told as events; returns the result (the module's code,
+    // message and advice). With `backup`, the board's records are kept before the flash run and
+    // checked after it, as romflash update does; the caller commits the copy once the state is saved.
+    nlohmann::ordered_json Update(EventChannel& events, romflash::RecordBackup* backup);
 
 private:
     bool EnsureModule(std::string& error);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "host/common/numbers.h"
@@ -295,9 +297,17 @@ void FirmwareUpdate(ServeContext& ctx, const Request& req, Response& res) {
     // The update runs on the worker whether or not anyone still listens: a flash run is never cut.
     std::thread([&ctx, events] {
         ctx.worker.Run([&ctx, events] {
-            ctx.firmware.Update(*events);
-            Json ignored;
-            SaveOrSay(ctx, ignored);
+            // The board's records are kept beside its state, as romflash update keeps them.
+            std::optional<romflash::RecordBackup> backup;
+            if (!ctx.tool.options.common.stateFile.empty())
+                backup.emplace(ctx.tool.state.Path() + ".backup", !std::filesystem::exists(ctx.tool.state.Path()));
+            Json result = ctx.firmware.Update(*events, backup ? &*backup : nullptr);
+            SaveOrSay(ctx, result);
+            if (std::string error; backup && !result.contains("state_error") && !backup->Commit(error))
+                result["backup_error"] = error;
+            if (backup) result["notes"] = backup->TakeNotes();
+            events->Push(ServerSentEvent("result", result.dump()));
+            events->Close();
             return 0;
         });
         ctx.updating = false;

@@ -332,6 +332,8 @@ class FirmwareTest(unittest.TestCase):
                 refused["profile"] = self.server.post("/api/profile?dry_run=1", {"items": []})
                 refused["check"] = self.server.post("/api/firmware/check", capsule[:4096])
 
+        kept = self.server.state + ".backup"
+        self.assertFalse(os.path.exists(kept))
         events = self.server.events("POST", "/api/firmware/update", body={"capsule_id": checked["capsule_id"]},
                                     on_event=write_while_updating)
         names = [n for n, _ in events]
@@ -343,6 +345,11 @@ class FirmwareTest(unittest.TestCase):
         self.assertEqual(percents[-1], 100)
         result = events[-1][1]
         self.assertEqual((result["code"], result["ok"]), (0, True), result)
+        # The board's records are kept beside the state before the flash run, as romflash update keeps them.
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(8), b"VELDKEP1")
+        self.assertIsInstance(result["notes"], list)
+        self.assertNotIn("backup_error", result)
         self.assertEqual({k: a.status for k, a in refused.items()}, {"item": 409, "profile": 409, "check": 409})
         self.assertEqual(self.server.get(f"/api/items/{OVERCLOCKING}").json()["value"], 0)
         again = self.server.post("/api/firmware/check", capsule, headers={"Content-Type": "application/octet-stream"})
