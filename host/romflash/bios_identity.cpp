@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "flash/board_identity.h"
+#include "flash/region_table.h"
 
 namespace romflash {
 
@@ -61,6 +62,11 @@ const char* CompareReleases(const BiosIdentity& a, const BiosIdentity& b) {
     };
     if (key(a) == key(b)) return a.date == b.date ? "the same" : "unknown";
     return key(a) > key(b) ? "newer" : "older";
+}
+
+std::optional<BiosIdentity> UpperHalfIdentity(std::span<const uint8_t> image) {
+    if (image.size() != floq::kFlashSize) return std::nullopt;
+    return FindBiosIdentity(image.data() + floq::kUpperHalfOffset, floq::kUpperHalfSize);
 }
 
 }  // namespace romflash

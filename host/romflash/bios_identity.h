@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace romflash {
@@ -19,6 +20,8 @@ struct BiosIdentity {
 // The block after the highest anchor GUID of the `length` bytes at `window` (the upper half of the
 // flash, 16 MiB), as the module looks for it; nothing when there is none.
 std::optional<BiosIdentity> FindBiosIdentity(const uint8_t* window, size_t length);
+// The same in a whole flash image (32 MiB), in its upper half; nothing for an image of another size.
+std::optional<BiosIdentity> UpperHalfIdentity(std::span<const uint8_t> image);
 
 // How the release of `a` stands to that of `b`: "newer", "older", "the same", or "unknown" when
 // either has no release.

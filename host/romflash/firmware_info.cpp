@@ -7,15 +7,6 @@
 
 namespace romflash {
 
-namespace {
-
-std::optional<BiosIdentity> UpperHalfIdentity(std::span<const uint8_t> image) {
-    if (image.size() != floq::kFlashSize) return std::nullopt;
-    return FindBiosIdentity(image.data() + floq::kUpperHalfOffset, floq::kUpperHalfSize);
-}
-
-}  // namespace
-
 FirmwareInfo ReadFirmwareInfo(const UpdateModule& m, std::span<const uint8_t> capsule, bool withCapsule,
                               const std::string& boardProfile) {
     FirmwareInfo info;

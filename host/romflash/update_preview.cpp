@@ -8,15 +8,6 @@
 
 namespace romflash {
 
-namespace {
-
-std::optional<BiosIdentity> UpperHalfIdentity(std::span<const uint8_t> image) {
-    if (image.size() != floq::kFlashSize) return std::nullopt;
-    return FindBiosIdentity(image.data() + floq::kUpperHalfOffset, floq::kUpperHalfSize);
-}
-
-}  // namespace
-
 std::optional<UpdatePreview> PreviewUpdate(std::span<const uint8_t> capsule, uint32_t flags) {
     const std::span<const uint8_t> image = CapsuleImage(capsule);
     if (image.empty()) return std::nullopt;

@@ -58,16 +58,7 @@ ItemView DescribeItem(const NemloEntry& entry) {
 }
 
 ItemView ReadItem(const NemloEntry& entry) {
-    ItemView item;
-    entry.info(&item.descriptor);
-    const ItemDescriptor& d = item.descriptor;
-    if (d.name != nullptr) item.name = std::string(d.name);
-    if (d.options != nullptr) {
-        std::vector<std::optional<std::string>> labels;
-        for (int32_t i = 0; i < std::min(d.count, kMaxOptionLabels); ++i)
-            labels.push_back(d.options[i] ? std::optional<std::string>(d.options[i]) : std::nullopt);
-        item.options = std::move(labels);
-    }
+    ItemView item = DescribeItem(entry);
     // Items that answer with a block (internal voltages) fill this one; it starts as an
     // ended block, so an item that writes nothing leaves no records.
     uint32_t block[64];
