@@ -18,8 +18,8 @@ $(BUILDS): build-%: bootstrap
 $(TESTS): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-# tunectl.exe under Wine is compared with the Linux build's tunectl.
-test-mingw-i686: build-linux-i686
+# tunectl.exe and romflash.exe under Wine are compared with the linux-i686 build's tools.
+test-mingw-i686 test-mingw-x86_64: build-linux-i686
 
 build: $(BUILDS)
 

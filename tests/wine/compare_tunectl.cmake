@@ -22,8 +22,9 @@ set(cpuid_dependent_ids 0x03060013 0x03060015)
 set(profiles default k900b-locked k900b-no-smbus k900b-no-chassis-fans)
 
 if(NOT EXISTS "${LINUX_TUNECTL}")
-  message("${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
-  cmake_language(EXIT 77)
+  # ctest marks the test skipped by this line (a script cannot choose its exit code before CMake 3.29).
+  message("SKIPPED: ${LINUX_TUNECTL} is missing: build the linux-i686 preset first (make does)")
+  return()
 endif()
 # Each side runs in a folder of its own, so that the same relative file names serve both.
 set(work ${WORK}/compare_tunectl)

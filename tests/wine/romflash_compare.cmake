@@ -6,8 +6,9 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 if(NOT EXISTS "${LINUX_ROMFLASH}")
-  message("${LINUX_ROMFLASH} is missing: build the linux-i686 preset first (make does)")
-  cmake_language(EXIT 77)
+  # ctest marks the test skipped by this line (a script cannot choose its exit code before CMake 3.29).
+  message("SKIPPED: ${LINUX_ROMFLASH} is missing: build the linux-i686 preset first (make does)")
+  return()
 endif()
 set(work ${WORK}/romflash_compare)
 file(REMOVE_RECURSE ${work})

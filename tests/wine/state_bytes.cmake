@@ -3,8 +3,9 @@
 # board, then a reboot of it. Every section is written field by field in
 # little-endian order, so the compilers' layouts never show in the file.
 if(NOT EXISTS "${LINUX_ROMFLASH}")
-  message("${LINUX_ROMFLASH} is missing: build the Linux preset of this width first (make does)")
-  cmake_language(EXIT 77)
+  # ctest marks the test skipped by this line (a script cannot choose its exit code before CMake 3.29).
+  message("SKIPPED: ${LINUX_ROMFLASH} is missing: build the Linux preset of this width first (make does)")
+  return()
 endif()
 set(dir ${WORK}/state_bytes)
 file(REMOVE_RECURSE ${dir})
