@@ -246,7 +246,7 @@ TEST_F(TunectlItems, ThePhysicalColumnOfEveryMonitorItemIsWhatSensorsShows) {
         EXPECT_TRUE(found) << name << " " << physical << "\n" << text;
     }
     EXPECT_EQ(readings, 17u);
-    // The readings the issue saw wrong: the rail's reading is not shifted by the range's minimum.
+    // Readings once shown wrong: the rail's reading is not shifted by the range's minimum.
     for (const auto& [id, physical] : std::map<std::string, std::string>{
              {"0x06020080", "12.288 V"}, {"0x06030012", "61.0 °C"}, {"0x06030020", "-5.0 °C"}, {"0x06040013", "0 rpm"}})
         EXPECT_EQ(tool_test::ById(list, id)["physical"], physical);
