@@ -128,7 +128,7 @@ void PrepareBackup(CommandContext& context) {
     const Options& o = context.options;
     const std::string keptAt = o.backupGiven               ? o.backupPath
                                : o.common.stateFile.empty() ? std::string()
-                                                            : context.state.Path() + ".backup";
+                                                            : RecordCopyBeside(context.state.Path());
     if (!keptAt.empty()) context.backup.emplace(keptAt, o.common.stateFile.empty() || !context.state.Existed());
 }
 

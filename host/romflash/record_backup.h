@@ -53,6 +53,9 @@ bool StoreWithKeptRecords(const uint8_t* kept, const uint8_t* imageStore, uint8_
 // Records but "SICF" in a store.
 uint32_t BoardRecordCount(const uint8_t* store);
 
+// Where an update keeps the board's records when no other place is named: beside its state file.
+inline std::string RecordCopyBeside(const std::string& statePath) { return statePath + ".backup"; }
+
 class RecordBackup {
 public:
     // `boardIsNew`: the board starts afresh (no state file yet), so a copy found at `path` is another

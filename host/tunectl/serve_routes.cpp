@@ -300,7 +300,7 @@ void FirmwareUpdate(ServeContext& ctx, const Request& req, Response& res) {
             // The board's records are kept beside its state, as romflash update keeps them.
             std::optional<romflash::RecordBackup> backup;
             if (!ctx.tool.options.common.stateFile.empty())
-                backup.emplace(ctx.tool.state.Path() + ".backup", !std::filesystem::exists(ctx.tool.state.Path()));
+                backup.emplace(romflash::RecordCopyBeside(ctx.tool.state.Path()), !std::filesystem::exists(ctx.tool.state.Path()));
             Json result = ctx.firmware.Update(*events, backup ? &*backup : nullptr);
             SaveOrSay(ctx, result);
             if (std::string error; backup && !result.contains("state_error") && !backup->Commit(error))
